@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
+
+// One loaded and analysed sample. Built once, never changed after it has been
+// handed to the engine, and shared by shared pointer between the loader, the
+// engine and the editor's snapshot.
+struct SampleData
+{
+    juce::AudioBuffer<float> audio;  // 1 or 2 channels, the kept stretch
+    double sampleRate = 44100.0;
+    int onset = 0;                   // first sample at 5 % of the mix's peak
+    int contentEnd = 0;              // last sample at 1 % of the peak, plus 10 ms
+    int removedSamples = 0;          // decoded length minus kept length
+    bool hasPitch = false;
+    double rootMidi = 60.0;
+    float confidence = 0.0f;
+    juce::String name;
+};
+
+using SampleDataPtr = std::shared_ptr<const SampleData>;
+
+// Builds the record from decoded audio: analysis mix, onset and end, trim, pitch.
+std::shared_ptr<SampleData> makeSampleData (const juce::AudioBuffer<float>& decoded, double sampleRate, bool autoTrim);
+
+// Reads at most two channels of the reader's audio and builds the record.
+// sanitise: non-finite decoded values become 0 and every value is clamped to [-1, 1].
+std::shared_ptr<SampleData> makeSampleDataFromReader (juce::AudioFormatReader& reader, bool autoTrim,
+                                                      const juce::String& name, bool sanitise);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Parameters.h"
+#include "SampleData.h"
+
+#include <array>
+#include <cstdint>
+
+// Envelope stages of a voice; -1 appears only in the snapshot (nothing sounds).
+namespace EnvelopeStage
+{
+enum : int { idle = -1, attack = 0, decay = 1, sustain = 2, release = 3, kill = 4 };
+}
+
+struct PlaybackSnapshot
+{
+    int stage = EnvelopeStage::idle;
+    float frac = 0.0f;
+    float level = 0.0f;
+    float playPos = -1.0f;
+};
+
+struct VoiceSlot
+{
+    bool active = false;
+    bool releasing = false;
+    bool killed = false;
+    bool hasPlayed = false;
+    int note = -1;
+    float velocity = 0.8f;
+    float velocityGain = 0.83f;
+    double position = 0.0;
+    double currentRatio = 1.0;
+    double targetRatio = 1.0;
+    int stage = EnvelopeStage::attack;
+    double stageTime = 0.0;
+    float level = 0.0f;
+    float releaseStartLevel = 1.0f;
+    std::uint64_t age = 0;
+};
+
+// The 24 voices, mono mode's held-note stack and the sample hand-over.
+// Everything but setSample and the two snapshot readers runs on the audio thread.
+class SamplerEngine
+{
+public:
+    static constexpr int numVoices = 24;
+
+    SamplerEngine();
+
+    void prepare (double newSampleRate);
+
+    void triggerNote (int note, float velocity);
+    void releaseNote (int note);
+    void killAllVoices();
+
+    int chooseVoice() const;
+    void assignVoice (int index, int note, float velocity, double ratio, double glideFrom);
+    double pitchRatioForNote (int note, const SampleData& sample) const;
+
+    // Message thread (or the host's state thread): hands over a new sample, or none.
+    void setSample (SampleDataPtr sample);
+
+    void renderVoices (float* left, float* right, int numSamples);
+    void publishSnapshot (int stage, float frac, float level, float playPos);
+
+    // Readers for the editor: copies taken under the engine's spin locks.
+    SampleDataPtr copyPendingSample() const;
+    PlaybackSnapshot copySnapshot() const;
+
+    // Test access to audio-thread state (never used across threads).
+    const VoiceSlot& voice (int index) const { return voices[(size_t) index]; }
+    const juce::Array<int>& heldNoteStack() const { return heldNotes; }
+
+private:
+    // Applies a raised reset request and refreshes currentSample; caller holds sampleLock.
+    void takePendingSampleLocked();
+
+public:
+    double sampleRate = 44100.0;
+
+private:
+    std::array<VoiceSlot, numVoices> voices {};
+    juce::Array<int> heldNotes;
+
+public:
+    VoiceParams params; // replaced by the audio callback once per block
+
+private:
+    std::uint64_t ageCounter = 0;
+    mutable juce::SpinLock sampleLock;
+    SampleDataPtr pendingSample;
+    bool resetPending = false;
+    SampleDataPtr currentSample;
+    mutable juce::SpinLock snapshotLock;
+    PlaybackSnapshot snapshot;
+};

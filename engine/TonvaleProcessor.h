@@ -1,0 +1,88 @@
+#pragma once
+
+#include "EffectChain.h"
+#include "Parameters.h"
+#include "SampleData.h"
+#include "SamplerEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+
+// The instrument's audio processor: parameters, saved state, sample, engine and effects.
+class TonvaleProcessor : public juce::AudioProcessor
+{
+public:
+    // Sanitising (non-finite samples to 0, everything clamped to [-1, 1]) is on for
+    // the plug-in and off for the standalone program; this constructor decides from
+    // the wrapper that creates the processor.
+    TonvaleProcessor();
+    explicit TonvaleProcessor (bool sanitiseAudio);
+    ~TonvaleProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override; // defined with the editor
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    VoiceParams readVoiceParams() const;
+    FxParams readFxParams() const;
+
+    // Sample operations; they run on the calling thread, never on the audio thread.
+    bool loadSampleFromFile (const juce::File& file);
+    bool loadSampleFromMemory (const juce::MemoryBlock& bytes, const juce::String& name);
+    void loadDemoSample();
+    void clearSample();
+    void resetSampleRegion();
+
+    // Copies taken under sampleInfoLock.
+    juce::String getSamplePath() const;
+    juce::String getSampleName() const;
+
+    bool sanitisesAudio() const noexcept { return sanitise; }
+    double getTempoInUse() const noexcept { return bpm; }
+
+    std::atomic<int> sampleGeneration { 0 };
+    juce::AudioProcessorValueTreeState valueTreeState;
+    juce::MidiKeyboardState keyboardState;
+    SamplerEngine engine;
+    EffectChain effects;
+    juce::AudioFormatManager formatManager;
+
+private:
+    void setSampleInfo (const juce::String& path, const juce::String& name);
+    void takeHostTempo();
+
+    juce::String samplePath;
+    juce::String sampleName;
+    juce::SpinLock sampleInfoLock;
+    double bpm = 140.0;
+
+public:
+    std::atomic<float> hostBpm { 0.0f };
+
+private:
+    const bool sanitise;
+
+    // Raw values looked up once at construction: the audio thread reads them per block.
+    struct RawParams;
+    std::unique_ptr<const RawParams> raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleProcessor)
+};
+
+// Replaces every non-finite sample with 0 and clamps the rest to [-1, 1].
+void sanitiseSamples (float* samples, int numSamples) noexcept;

@@ -1,0 +1,164 @@
+// Loads the built VST3 module with JUCE's own VST3 hosting code, as a host would.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+namespace
+{
+const juce::File bundle { juce::File (TONVALE_VST3_PATH).getLinkedTarget() };
+
+struct HostedPlugin
+{
+    juce::AudioPluginFormatManager formats;
+    juce::OwnedArray<juce::PluginDescription> types;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    HostedPlugin()
+    {
+        // Asking a hosted plug-in for its editor starts a web-view child; with no display
+        // it dies, and the write to its pipe must not kill the test.
+        std::signal (SIGPIPE, SIG_IGN);
+        formats.addFormat (new juce::VST3PluginFormat());
+        auto* vst3 = formats.getFormat (0);
+        vst3->findAllTypesForFile (types, bundle.getFullPathName());
+        if (types.isEmpty())
+            return;
+        juce::String error;
+        instance = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    }
+};
+
+} // namespace
+
+TEST (Vst3Host, DescribesOneInstrumentFromKestrandAudio)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    HostedPlugin host;
+    ASSERT_EQ (host.types.size(), 1);
+    const auto& d = *host.types[0];
+    EXPECT_EQ (d.name, "Tonvale Sampler");
+    EXPECT_EQ (d.manufacturerName, "Kestrand Audio");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.category, "Instrument|Sampler");
+    EXPECT_EQ (d.numInputChannels, 0);
+
+    ASSERT_NE (host.instance, nullptr);
+    EXPECT_EQ (host.instance->getBusCount (true), 0);
+    ASSERT_EQ (host.instance->getBusCount (false), 1);
+    EXPECT_EQ (host.instance->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (Vst3Host, ExposesTheParametersInCreationOrder)
+{
+    const char* const displayNames[] = {
+        "Attack",
+        "Decay",
+        "Sustain",
+        "Release",
+        "Attack Curve",
+        "Decay Curve",
+        "Release Curve",
+        "Envelope On",
+        "Mono",
+        "Legato",
+        "Portamento On",
+        "Glide",
+        "Fine Tune",
+        "Root Shift",
+        "Auto Trim",
+        "Sample Start",
+        "Sample End",
+        "Fade In",
+        "Fade Out",
+        "Output",
+        "Reverb On",
+        "Reverb Size",
+        "Reverb Amount",
+        "Delay On",
+        "Delay Sync",
+        "Delay Division",
+        "Delay Time",
+        "Ping-Pong",
+        "Delay Feedback",
+        "Delay Amount",
+        "Ping-Pong Spread",
+        "Saturation On",
+        "Saturation Drive",
+        "Saturation Match",
+        "Saturation Mode",
+        "Effect Order",
+        "Reverb Low Cut",
+        "Reverb High Cut",
+        "Filter On",
+        "Filter Low Cut",
+        "Filter High Cut",
+        "Filter Low Cut Slope",
+        "Filter High Cut Slope",
+        "Filter Mid Freq",
+        "Filter Mid Gain",
+        "Filter Mid Width",
+        "Auto Tune",
+        "Root In Octave 4",
+        "Standard Octave Names"
+    };
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    const auto& params = host.instance->getParameters();
+    ASSERT_GE (params.size(), 49);
+    std::set<juce::String> vst3Ids;
+    for (int i = 0; i < 49; ++i)
+    {
+        EXPECT_EQ (params[i]->getName (100), juce::String (displayNames[i])) << i;
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_TRUE (vst3Ids.insert (hosted->getParameterID()).second) << "VST3 id shared: " << displayNames[i];
+    }
+
+    // After ours come only what JUCE's VST3 wrapper adds for every plug-in: the
+    // bypass switch and the hidden parameters that carry MIDI controllers.
+    for (int i = 49; i < params.size(); ++i)
+    {
+        const auto name = params[i]->getName (100);
+        EXPECT_TRUE (name == "Bypass" || name.startsWith ("MIDI CC ")) << name;
+    }
+    EXPECT_TRUE (host.instance->acceptsMidi());
+    EXPECT_DOUBLE_EQ (host.instance->getTailLengthSeconds(), 4.0);
+}
+
+TEST (Vst3Host, ProcessesMidiAndRoundTripsItsState)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    auto& p = *host.instance;
+    p.setPlayConfigDetails (0, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    for (int block = 0; block < 8; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+
+    auto* attack = p.getParameters()[0];
+    attack->setValueNotifyingHost (0.8f);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    HostedPlugin other;
+    ASSERT_NE (other.instance, nullptr);
+    other.instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (other.instance->getParameters()[0]->getValue(), 0.8f, 1.0e-5f);
+    p.releaseResources();
+}
