@@ -1,13 +1,11 @@
+#include "StandaloneQuitSignals.h"
 #include "TonvaleProcessor.h"
 
-// The one function the VST3 and standalone wrappers need from us.
+// The one function the VST3 and standalone wrappers need from us. The editor is
+// created by TonvaleProcessor::createEditor, defined with the editor.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The standalone program creates its processor once, as it starts.
+    installStandaloneQuitSignals();
     return new TonvaleProcessor();
-}
-
-// Until the page-based editor exists the processor shows JUCE's generic editor.
-juce::AudioProcessorEditor* TonvaleProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
 }

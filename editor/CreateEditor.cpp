@@ -1,0 +1,6 @@
+#include "TonvaleEditor.h"
+
+juce::AudioProcessorEditor* TonvaleProcessor::createEditor()
+{
+    return new TonvaleEditor (*this);
+}

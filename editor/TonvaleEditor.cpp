@@ -1,0 +1,132 @@
+#include "TonvaleEditor.h"
+
+#include "DisplayAvailability.h"
+#include "PageResources.h"
+#include "WebViewDataFolder.h"
+
+namespace
+{
+constexpr int initialWidth = 900, initialHeight = 600;
+constexpr int minWidth = 600, minHeight = 400, maxWidth = 1800, maxHeight = 1200;
+constexpr double aspectRatio = 1.5;
+constexpr int browserSetUpDelayMs = 15;
+constexpr int stateEventsPerSecond = 30;
+} // namespace
+
+TonvaleEditor::TonvaleEditor (TonvaleProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p)
+{
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    if (auto* aspectConstrainer = getConstrainer())
+        aspectConstrainer->setFixedAspectRatio (aspectRatio);
+    setSize (initialWidth, initialHeight);
+
+    newsFeed = std::make_unique<kestrand::NewsFeed> ([this] (const kestrand::NewsItem*) { pushNews(); });
+
+    juce::Timer::callAfterDelay (browserSetUpDelayMs, [safe = juce::Component::SafePointer<TonvaleEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->setUpBrowser();
+    });
+}
+
+TonvaleEditor::~TonvaleEditor()
+{
+    stopTimer();
+    cachedPeaks.clear();
+    newsFeed.reset();
+    fileChooser.reset();
+    browser.reset();
+    probe.reset();
+}
+
+juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
+{
+    using Options = juce::WebBrowserComponent::Options;
+
+    // The WebView2 settings take effect on Windows only. WebKitGTK has no options for
+    // its data folder, colour or status bar: the data folder is put in place inside
+    // the web view's own process (WebViewDataFolder.h).
+    auto options = Options{}
+        .withBackend (Options::Backend::webview2)
+        .withWinWebView2Options (Options::WinWebView2{}
+                                     .withUserDataFolder (webViewDataFolder())
+                                     .withBackgroundColour (juce::Colour (0xff000000))
+                                     .withStatusBarDisabled())
+        .withNativeIntegrationEnabled()
+        .withResourceProvider ([] (const juce::String& path) { return serveResource (path); });
+
+    using Listener = void (TonvaleEditor::*) (const juce::var&);
+    const std::pair<const char*, Listener> listeners[] = {
+        { "param", &TonvaleEditor::onParamEvent },
+        { "noteOn", &TonvaleEditor::onNoteOnEvent },
+        { "noteOff", &TonvaleEditor::onNoteOffEvent },
+        { "openFile", &TonvaleEditor::onOpenFileEvent },
+        { "dropFile", &TonvaleEditor::onDropFileEvent },
+        { "dropPath", &TonvaleEditor::onDropPathEvent },
+        { "demo", &TonvaleEditor::onDemoEvent },
+        { "resizeTo", &TonvaleEditor::onResizeToEvent },
+        { "resetAll", &TonvaleEditor::onResetAllEvent },
+        { "ready", &TonvaleEditor::onReadyEvent },
+        { "newsDismiss", &TonvaleEditor::onNewsDismissEvent },
+        { "newsOpen", &TonvaleEditor::onNewsOpenEvent },
+    };
+    for (const auto& [name, listener] : listeners)
+    {
+        options = options.withEventListener (name, [this, eventName = juce::String (name), listener] (const juce::var& payload)
+        {
+            if (probe != nullptr)
+                probe->pageEventReceived (eventName);
+            (this->*listener) (payload);
+        });
+    }
+    // "openUrl" needs nothing of the editor.
+    options = options.withEventListener ("openUrl", [] (const juce::var& payload) { onOpenUrlEvent (payload); });
+    options = options.withEventListener ("clear", [this] (const juce::var& payload)
+    {
+        if (probe != nullptr)
+            probe->pageEventReceived ("clear");
+        onClearEvent (payload);
+    });
+    if (probe != nullptr)
+        options = options.withEventListener (WebViewProbe::eventName, [this] (const juce::var& answer) { probe->pageAnswered (answer); });
+    return options;
+}
+
+void TonvaleEditor::setUpBrowser()
+{
+    // Without a display the web view's process cannot start, and its broken pipe would
+    // bring the host down: the fallback title stays instead.
+    if (! canOpenDisplay())
+        return;
+
+    probe = WebViewProbe::fromEnvironment();
+    browser = std::make_unique<juce::WebBrowserComponent> (makeBrowserOptions());
+    addAndMakeVisible (*browser);
+    resized();
+    browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    lastPeaksSeq = -1;
+    startTimerHz (stateEventsPerSecond);
+}
+
+void TonvaleEditor::resized()
+{
+    if (browser != nullptr)
+        browser->setBounds (getLocalBounds());
+}
+
+void TonvaleEditor::paint (juce::Graphics& g)
+{
+    const int h = getHeight();
+    g.fillAll (juce::Colour (0xff060708));
+
+    g.setColour (juce::Colour (0xffeceef2));
+    g.setFont (juce::FontOptions ((float) h * 0.06f, juce::Font::bold));
+    g.drawText ("Tonvale Sampler", getLocalBounds(), juce::Justification::centred, false);
+
+    g.setColour (juce::Colour (0xff5b616b));
+    g.setFont (juce::FontOptions ((float) h * 0.022f));
+    g.drawText ("KESTRAND AUDIO", getLocalBounds().withTrimmedTop (h / 8), juce::Justification::centred, false);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "NewsFeed.h"
+#include "TonvaleProcessor.h"
+#include "WebViewProbe.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <memory>
+
+// The plug-in's window: one web view showing the embedded page, bridged to the
+// processor through the page's named events and a 30 Hz "state" event. Beneath the
+// web view it paints a plain title, which shows while no page covers it.
+class TonvaleEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer
+{
+public:
+    explicit TonvaleEditor (TonvaleProcessor& processor);
+    ~TonvaleEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The "state" payload; marks the peaks as sent when it carries them.
+    juce::var buildStateSnapshot();
+    // Sends the news feed's current item (or null) to the page.
+    void pushNews();
+
+    // The page's events, one listener each; every payload is the page's JSON object.
+    void onParamEvent (const juce::var& payload);
+    void onNoteOnEvent (const juce::var& payload);
+    void onNoteOffEvent (const juce::var& payload);
+    void onOpenFileEvent (const juce::var& payload);
+    void onDropFileEvent (const juce::var& payload);
+    void onDropPathEvent (const juce::var& payload);
+    void onDemoEvent (const juce::var& payload);
+    void onResizeToEvent (const juce::var& payload);
+    void onResetAllEvent (const juce::var& payload);
+    void onReadyEvent (const juce::var& payload);
+    void onNewsDismissEvent (const juce::var& payload);
+    void onNewsOpenEvent (const juce::var& payload);
+    static void onOpenUrlEvent (const juce::var& payload);
+    void onClearEvent (const juce::var& payload);
+
+    bool hasWebView() const noexcept { return browser != nullptr; }
+
+private:
+    void setUpBrowser();
+    juce::WebBrowserComponent::Options makeBrowserOptions();
+    void onSampleFileChosen (const juce::FileChooser& chooser);
+
+    TonvaleProcessor& processorRef;
+    std::unique_ptr<juce::WebBrowserComponent> browser;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<kestrand::NewsFeed> newsFeed;
+    int lastPeaksSeq = -1;
+    juce::Array<juce::var> cachedPeaks;
+    std::unique_ptr<WebViewProbe> probe; // only in end-to-end runs, see WebViewProbe.h
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleEditor)
+};
