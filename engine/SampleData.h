@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <cstdint>
 #include <memory>
 
 // One loaded and analysed sample. Built once, never changed after it has been
@@ -24,7 +25,19 @@ using SampleDataPtr = std::shared_ptr<const SampleData>;
 // Builds the record from decoded audio: analysis mix, onset and end, trim, pitch.
 std::shared_ptr<SampleData> makeSampleData (const juce::AudioBuffer<float>& decoded, double sampleRate, bool autoTrim);
 
+// Bytes a load holds at its peak for a sample of this length: the decoded
+// channels, the analysis mix and the kept copy.
+std::int64_t peakLoadBytes (std::int64_t lengthInSamples, int channels) noexcept;
+
+// How much a single load may take: half of the machine's memory.
+std::int64_t defaultSampleMemoryBudget();
+
 // Reads at most two channels of the reader's audio and builds the record.
 // sanitise: non-finite decoded values become 0 and every value is clamped to [-1, 1].
+// Returns nothing, having allocated nothing, when the reader claims more than
+// 2,147,483,647 samples per channel, when the load would need more than
+// memoryBudget bytes (see peakLoadBytes), or when its sample rate is not a
+// positive number; also when the memory cannot be had after all.
 std::shared_ptr<SampleData> makeSampleDataFromReader (juce::AudioFormatReader& reader, bool autoTrim,
-                                                      const juce::String& name, bool sanitise);
+                                                      const juce::String& name, bool sanitise,
+                                                      std::int64_t memoryBudget = defaultSampleMemoryBudget());

@@ -1,8 +1,78 @@
+#include "DemoPluck.h"
 #include "TonvaleProcessor.h"
 
-// Sample loading arrives with the loader; until then nothing loads.
-bool TonvaleProcessor::loadSampleFromFile (const juce::File&) { return false; }
-bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock&, const juce::String&) { return false; }
-void TonvaleProcessor::loadDemoSample() {}
-void TonvaleProcessor::clearSample() {}
-void TonvaleProcessor::resetSampleRegion() {}
+namespace
+{
+bool autoTrimOn (const juce::AudioProcessorValueTreeState& state)
+{
+    const auto* value = state.getRawParameterValue ("autoTrim");
+    return value != nullptr && readSwitch (value->load());
+}
+} // namespace
+
+bool TonvaleProcessor::loadSampleFromFile (const juce::File& file)
+{
+    const bool autoTrim = autoTrimOn (valueTreeState);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+
+    auto record = makeSampleDataFromReader (*reader, autoTrim, file.getFileName(), sanitisesAudio(),
+                                            sampleMemoryBudget);
+    reader.reset();
+    if (record == nullptr)
+        return false;
+
+    resetSampleRegion();
+    engine.setSample (std::move (record));
+    setSampleInfo (file.getFullPathName(), file.getFileName());
+    ++sampleGeneration;
+    return true;
+}
+
+bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, const juce::String& name)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
+    if (reader == nullptr)
+        return false;
+
+    const bool autoTrim = autoTrimOn (valueTreeState);
+    auto record = makeSampleDataFromReader (*reader, autoTrim, name, sanitisesAudio(), sampleMemoryBudget);
+    reader.reset();
+    if (record == nullptr)
+        return false;
+
+    resetSampleRegion();
+    engine.setSample (std::move (record));
+    setSampleInfo ({}, name);
+    ++sampleGeneration;
+    return true;
+}
+
+void TonvaleProcessor::loadDemoSample()
+{
+    resetSampleRegion();
+    const bool autoTrim = autoTrimOn (valueTreeState);
+    engine.setSample (makeDemoSample (autoTrim));
+    setSampleInfo ({}, "demo-pluck.wav");
+    ++sampleGeneration;
+}
+
+void TonvaleProcessor::clearSample()
+{
+    engine.setSample (nullptr);
+    setSampleInfo ({}, {});
+    ++sampleGeneration;
+}
+
+void TonvaleProcessor::resetSampleRegion()
+{
+    const std::pair<const char*, float> defaults[] = {
+        { "sampleStart", 0.0f }, { "sampleEnd", 1.0f }, { "fadeIn", 0.0f }, { "fadeOut", 0.0f }
+    };
+    for (const auto& [id, value] : defaults)
+        if (auto* parameter = valueTreeState.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}

@@ -1,5 +1,7 @@
 #include "TonvaleProcessor.h"
 
+#include "OpusAudioFormat.h"
+
 #include <cmath>
 
 struct TonvaleProcessor::RawParams
@@ -57,6 +59,7 @@ TonvaleProcessor::TonvaleProcessor (bool sanitiseAudio)
       raw (std::make_unique<RawParams> (valueTreeState))
 {
     formatManager.registerBasicFormats();
+    formatManager.registerFormat (new OpusAudioFormat(), false);
 }
 
 TonvaleProcessor::~TonvaleProcessor() = default;

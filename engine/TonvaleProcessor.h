@@ -53,6 +53,9 @@ public:
     juce::String getSampleName() const;
 
     bool sanitisesAudio() const noexcept { return sanitise; }
+
+    // Loads that would hold more than this many bytes at once are refused (see peakLoadBytes).
+    std::int64_t sampleMemoryBudget = defaultSampleMemoryBudget();
     double getTempoInUse() const noexcept { return bpm; }
 
     std::atomic<int> sampleGeneration { 0 };
