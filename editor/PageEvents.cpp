@@ -15,6 +15,18 @@ juce::var field (const juce::var& payload, const char* key, const juce::var& fal
     return payload.getProperty (key, fallback);
 }
 
+// Clamps a plain value to the range and snaps a stepped one to start + step *
+// floor((v - start) / step + 0.5). JUCE's choice and int parameters would snap by
+// rounding halves to even, which turns 2.5 into 2 rather than 3.
+float makeLegal (const juce::NormalisableRange<float>& range, float value)
+{
+    value = juce::jlimit (range.start, range.end, value);
+    if (range.interval > 0.0f)
+        value = juce::jlimit (range.start, range.end,
+                              range.start + range.interval * std::floor ((value - range.start) / range.interval + 0.5f));
+    return value;
+}
+
 constexpr int keyboardChannel = 1;
 constexpr double smallestScale = 0.67, largestScale = 2.0;
 } // namespace
@@ -26,8 +38,7 @@ void TonvaleEditor::onParamEvent (const juce::var& payload)
     auto* parameter = processorRef.valueTreeState.getParameter (id);
     if (parameter == nullptr)
         return;
-    // convertTo0to1 first clamps to the range and snaps stepped parameters.
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (makeLegal (parameter->getNormalisableRange(), (float) value)));
 }
 
 void TonvaleEditor::onNoteOnEvent (const juce::var& payload)

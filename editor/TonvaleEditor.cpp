@@ -1,7 +1,7 @@
 #include "TonvaleEditor.h"
 
 #include "DisplayAvailability.h"
-#include "PageResources.h"
+#include "ServedPage.h"
 #include "WebViewDataFolder.h"
 
 namespace
@@ -56,7 +56,7 @@ juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
                                      .withBackgroundColour (juce::Colour (0xff000000))
                                      .withStatusBarDisabled())
         .withNativeIntegrationEnabled()
-        .withResourceProvider ([] (const juce::String& path) { return serveResource (path); });
+        .withResourceProvider ([] (const juce::String& path) { return servePageResource (path); });
 
     using Listener = void (TonvaleEditor::*) (const juce::var&);
     const std::pair<const char*, Listener> listeners[] = {

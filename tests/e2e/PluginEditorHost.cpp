@@ -1,0 +1,147 @@
+// Hosts the built VST3 with JUCE's own hosting code and opens its editor in a window,
+// as a host would, for the end-to-end runs under Xvfb.
+//   e2e_plugin_host <bundle> <openings> <seconds per opening> <screenshot prefix or ""> [names]
+// "names" sets the standard octave names and turns the root fold off before the first
+// opening. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
+// it); before each opening TONVALE_WEBVIEW_PROBE_STORE is set to "plugin-<n>". While
+// opening n is up, the screen is saved to <prefix>-<n>.png. Exit code 0 when the editor
+// opened each time and no web-view process outlived its editor.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <functional>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <string>
+
+namespace
+{
+// Xvfb has no window manager, and Xlib's default handler ends the process on the
+// first BadAtom or BadWindow; JUCE installs a forgiving one only in its standalone
+// applications. The handler is global to the process, so it also covers the
+// plug-in's own connection.
+void installForgivingXErrorHandler()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+    }
+}
+
+std::set<int> childrenOf (int pid)
+{
+    std::set<int> children;
+    for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& token : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), " ", ""))
+            if (token.trim().isNotEmpty())
+                children.insert (token.getIntValue());
+    return children;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+    {
+        std::cerr << "usage: e2e_plugin_host <bundle> <openings> <seconds> <screenshot prefix> [names]\n";
+        return 2;
+    }
+    const juce::String bundle (argv[1]);
+    const int openings = std::atoi (argv[2]);
+    const int seconds = std::atoi (argv[3]);
+    const juce::String screenshots (argv[4]);
+    const bool setNames = argc > 5 && std::string (argv[5]) == "names";
+
+    installForgivingXErrorHandler();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundle);
+    if (types.isEmpty())
+    {
+        std::cerr << "no plug-in in " << bundle << "\n";
+        return 1;
+    }
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    if (instance == nullptr)
+    {
+        std::cerr << "could not create the plug-in: " << error << "\n";
+        return 1;
+    }
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+    if (setNames)
+        for (auto* p : instance->getParameters())
+        {
+            const auto name = p->getName (100);
+            if (name == "Standard Octave Names") p->setValueNotifyingHost (1.0f);
+            if (name == "Root In Octave 4") p->setValueNotifyingHost (0.0f);
+        }
+
+    // The openings run one after another on JUCE's message loop.
+    const auto before = childrenOf (getpid());
+    int failures = 0;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::function<void (int)> open;
+    open = [&] (int opening)
+    {
+        if (opening > openings)
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        setenv ("TONVALE_WEBVIEW_PROBE_STORE", ("plugin-" + std::to_string (opening)).c_str(), 1);
+        window = std::make_unique<juce::DocumentWindow> ("Tonvale Sampler (hosted)", juce::Colours::black, 0, false);
+        window->setUsingNativeTitleBar (true);
+        auto* editor = instance->createEditorIfNeeded();
+        if (editor == nullptr)
+        {
+            std::cerr << "no editor\n";
+            ++failures;
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        window->setContentNonOwned (editor, true);
+        window->setTopLeftPosition (20, 20);
+        window->setVisible (true);
+
+        juce::Timer::callAfterDelay (seconds * 1000, [&, opening, editor]
+        {
+            if (screenshots.isNotEmpty())
+            {
+                const auto shot = screenshots + "-" + juce::String (opening) + ".png";
+                const auto command = "import -window root '" + shot + "'";
+                if (std::system (command.toRawUTF8()) == 0)
+                    std::cout << "screenshot: " << shot << std::endl;
+            }
+            window->clearContentComponent();
+            delete editor;
+            window.reset();
+            // The web view's process goes with the editor.
+            juce::Timer::callAfterDelay (2000, [&, opening]
+            {
+                for (int child : childrenOf (getpid()))
+                    if (before.count (child) == 0)
+                    {
+                        std::cerr << "opening " << opening << " left the child process " << child << "\n";
+                        ++failures;
+                    }
+                open (opening + 1);
+            });
+        });
+    };
+    juce::MessageManager::callAsync ([&] { open (1); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    instance->releaseResources();
+    instance.reset();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+// Writes a standalone settings file whose saved plug-in state differs from a fresh
+// instance in what the page shows: a sample file (tone.wav, written next to it),
+// standard octave names and the root fold off.
+//   e2e_preset_state <settings file> <folder for tone.wav>
+#include "TonvaleProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <cmath>
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: e2e_preset_state <settings file> <folder>\n";
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File settingsFile (argv[1]);
+    const auto tone = juce::File (argv[2]).getChildFile ("tone.wav");
+    tone.getParentDirectory().createDirectory();
+    {
+        const int n = 22050;
+        juce::AudioBuffer<float> audio (1, n);
+        for (int i = 0; i < n; ++i)
+            audio.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / 44100.0));
+        tone.deleteFile();
+        auto stream = tone.createOutputStream();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, n);
+    }
+
+    TonvaleProcessor processor (false);
+    if (! processor.loadSampleFromFile (tone))
+    {
+        std::cerr << "could not load " << tone.getFullPathName() << "\n";
+        return 1;
+    }
+    for (const auto& [id, value] : { std::pair { "stdNames", 1.0f }, std::pair { "foldRoot", 0.0f } })
+    {
+        auto* p = processor.valueTreeState.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile settings (settingsFile, options);
+    settings.setValue ("filterState", state.toBase64Encoding());
+    return settings.saveIfNeeded() ? 0 : 1;
+}

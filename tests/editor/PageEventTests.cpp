@@ -1,0 +1,308 @@
+#include "EditorFixture.h"
+#include "PageEventEmitter.h"
+#include "PageResources.h"
+#include "ServedPage.h"
+#include "SupportedAudioFiles.h"
+
+namespace
+{
+struct QueuedNote { bool on; int note, velocity; };
+
+std::vector<QueuedNote> takeQueuedNotes (juce::MidiKeyboardState& keyboard)
+{
+    juce::MidiBuffer midi;
+    keyboard.processNextMidiBuffer (midi, 0, 512, true);
+    std::vector<QueuedNote> out;
+    for (const auto m : midi)
+    {
+        const auto msg = m.getMessage();
+        EXPECT_EQ (msg.getChannel(), 1);
+        out.push_back ({ msg.isNoteOn(), msg.getNoteNumber(), msg.getVelocity() });
+    }
+    return out;
+}
+} // namespace
+
+using PageEvents = EditorFixture;
+
+TEST_F (PageEvents, ParamTakesPlainValuesClampedAndSnapped)
+{
+    struct Case { const char* payload; const char* id; float expected; };
+    const Case cases[] = {
+        { R"({"id":"volume","value":1.7})", "volume", 1.0f },
+        { R"({"id":"mono","value":0.4})", "mono", 0.0f },
+        { R"({"id":"mono","value":0.5})", "mono", 1.0f },
+        { R"({"id":"satMode","value":2.5})", "satMode", 3.0f },    // halves go up, not to even
+        { R"({"id":"satMode","value":1.5})", "satMode", 2.0f },
+        { R"({"id":"fxOrder","value":99})", "fxOrder", 23.0f },
+        { R"({"id":"dlyMs","value":"125"})", "dlyMs", 125.0f },   // numeric text is parsed
+        { R"({"id":"adsrOn","value":true})", "adsrOn", 1.0f },
+        { R"({"id":"fine","value":null})", "fine", 0.0f },       // present null reads 0, not the default
+        { R"({"id":"fxOrder"})", "fxOrder", 0.0f },              // missing value: 0
+    };
+    for (const auto& c : cases)
+    {
+        setPlain ("fine", 20.0f);
+        setPlain ("fxOrder", 5.0f);
+        editor.onParamEvent (parse (c.payload));
+        EXPECT_NEAR (raw (c.id), c.expected, 1.0e-4f) << c.payload;
+    }
+}
+
+TEST_F (PageEvents, ParamWithoutAKnownIdChangesNothing)
+{
+    std::vector<float> before;
+    for (auto* p : processor.getParameters())
+        before.push_back (p->getValue());
+    for (const char* payload : { "{}", R"({"id":"nothing","value":1})", R"({"id":"","value":1})", R"({"id":null})", "[1,2]" })
+        editor.onParamEvent (parse (payload));
+    editor.onParamEvent (juce::var ("volume"));
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (processor.getParameters()[(int) i]->getValue(), before[i]) << i;
+}
+
+TEST_F (PageEvents, NotesReachTheKeyboardStateOnChannelOne)
+{
+    struct Case { juce::var payload; std::vector<int> expected; }; // note, velocity; empty = nothing queued
+    const Case cases[] = {
+        { parse ("{}"), { 60, 102 } },
+        { juce::var ("not an object"), { 60, 102 } },
+        { parse (R"({"note":128})"), {} },
+        { parse (R"({"note":-1})"), {} },
+        { parse (R"({"note":60.9,"vel":1.5})"), { 60, 127 } },
+        { parse (R"({"note":"64","vel":"1"})"), { 64, 127 } },
+        { parse (R"({"note":null})"), { 0, 102 } },
+    };
+    for (const auto& c : cases)
+    {
+        editor.onNoteOnEvent (c.payload);
+        const auto queued = takeQueuedNotes (processor.keyboardState);
+        SCOPED_TRACE (juce::JSON::toString (c.payload, true).toStdString());
+        if (c.expected.empty())
+        {
+            EXPECT_TRUE (queued.empty());
+            continue;
+        }
+        ASSERT_EQ (queued.size(), 1u);
+        EXPECT_TRUE (queued[0].on);
+        EXPECT_EQ (queued[0].note, c.expected[0]);
+        EXPECT_EQ (queued[0].velocity, c.expected[1]);
+        processor.keyboardState.allNotesOff (1);
+        takeQueuedNotes (processor.keyboardState);
+    }
+}
+
+TEST_F (PageEvents, NoteOffOnlyForAHeldNote)
+{
+    editor.onNoteOffEvent (parse (R"({"note":62})"));
+    EXPECT_TRUE (takeQueuedNotes (processor.keyboardState).empty());
+
+    editor.onNoteOnEvent (parse (R"({"note":62})"));
+    editor.onNoteOffEvent (parse (R"({"note":62})"));
+    const auto queued = takeQueuedNotes (processor.keyboardState);
+    ASSERT_EQ (queued.size(), 2u);
+    EXPECT_FALSE (queued[1].on);
+    EXPECT_EQ (queued[1].note, 62);
+}
+
+TEST_F (PageEvents, ResizeScalesTheDesignSizeWithinItsLimits)
+{
+    struct Case { const char* payload; int w, h; };
+    const Case cases[] = {
+        { "{}", 900, 600 },
+        { R"({"scale":0.5})", 603, 402 },
+        { R"({"scale":3})", 1800, 1200 },
+        { R"({"scale":"1.25"})", 1125, 750 },
+        { R"({"scale":0.75})", 675, 450 },
+        { R"({"scale":1.5})", 1350, 900 },
+        { R"({"scale":null})", 603, 402 },
+    };
+    for (const auto& c : cases)
+    {
+        editor.onResizeToEvent (parse (c.payload));
+        EXPECT_EQ (editor.getWidth(), c.w) << c.payload;
+        EXPECT_EQ (editor.getHeight(), c.h) << c.payload;
+    }
+}
+
+TEST_F (PageEvents, HostSizesAreHeldToThreeByTwoBetweenTheLimits)
+{
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (editor.getWidth(), 900);
+    EXPECT_EQ (editor.getHeight(), 600);
+    struct Case { int w, h, expectW, expectH; };
+    for (const auto& c : { Case { 2400, 1600, 1800, 1200 }, Case { 450, 300, 600, 400 }, Case { 1200, 700, 1200, 800 } })
+    {
+        juce::Rectangle<int> bounds (0, 0, c.w, c.h);
+        constrainer->checkBounds (bounds, editor.getBounds(), { 0, 0, 4000, 4000 }, false, false, true, true);
+        EXPECT_EQ (bounds.getWidth(), c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ (bounds.getHeight(), c.expectH) << c.w << "x" << c.h;
+    }
+}
+
+TEST (SupportedAudioFiles, EndingsInAnyCase)
+{
+    for (const char* yes : { "a.wav", "A.WAV", "b.aif", "c.AIFF", "d.mp3", "e.flac", "f.ogg", "g.m4a", ".wav" })
+        EXPECT_TRUE (isSupportedAudioFileName (yes)) << yes;
+    for (const char* no : { "", "a.wav.txt", "wav", "a.opus", "a.aac", "a.wave" })
+        EXPECT_FALSE (isSupportedAudioFileName (no)) << no;
+}
+
+TEST_F (PageEvents, DropFileLoadsOnlyASupportedNameWithWholeBase64)
+{
+    const auto wav = makeWavBytes();
+    const auto good = juce::Base64::toBase64 (wav.getData(), wav.getSize());
+    ASSERT_EQ (good.length() % 4, 0);
+    struct Case { juce::String name, data; bool loads; };
+    const Case cases[] = {
+        { "", good, false },
+        { "tone.wav.txt", good, false },
+        { "tone.wav", good.substring (0, 40) + "\n" + good.substring (40), false },
+        { "tone.wav", good.dropLastCharacters (1), false },
+        { "tone.wav", "", false },                        // zero bytes: no reader takes them
+        { "TONE.WAV", good, true },
+    };
+    for (const auto& c : cases)
+    {
+        const int before = processor.sampleGeneration.load();
+        auto* payload = new juce::DynamicObject();
+        payload->setProperty ("name", c.name);
+        payload->setProperty ("data", c.data);
+        editor.onDropFileEvent (juce::var (payload));
+        EXPECT_EQ (processor.sampleGeneration.load(), before + (c.loads ? 1 : 0)) << c.name << " " << c.data.length();
+    }
+    EXPECT_EQ (processor.getSampleName(), "TONE.WAV");
+    EXPECT_NE (processor.engine.copyPendingSample(), nullptr);
+}
+
+TEST_F (PageEvents, DropPathLoadsOnlyAnExistingSupportedFile)
+{
+    juce::TemporaryFile folderFile ("drop");
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto wav = makeWavBytes();
+    const auto fakeFolder = folder.getChildFile ("folder.wav");
+    ASSERT_TRUE (fakeFolder.createDirectory());
+    const auto text = folder.getChildFile ("tone.txt");
+    ASSERT_TRUE (text.replaceWithData (wav.getData(), wav.getSize()));
+    const auto tone = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (tone.replaceWithData (wav.getData(), wav.getSize()));
+
+    struct Case { juce::String path; bool loads; };
+    const Case cases[] = {
+        { fakeFolder.getFullPathName(), false },
+        { folder.getChildFile ("missing.wav").getFullPathName(), false },
+        { text.getFullPathName(), false },
+        { "tone.wav", false },                         // relative: means nothing to the page
+        { "", false },
+        { tone.getFullPathName(), true },
+    };
+    for (const auto& c : cases)
+    {
+        const int before = processor.sampleGeneration.load();
+        auto* payload = new juce::DynamicObject();
+        payload->setProperty ("path", c.path);
+        editor.onDropPathEvent (juce::var (payload));
+        EXPECT_EQ (processor.sampleGeneration.load(), before + (c.loads ? 1 : 0)) << c.path;
+    }
+    EXPECT_EQ (processor.getSampleName(), "tone.wav");
+    folder.deleteRecursively();
+}
+
+TEST_F (PageEvents, ResetAllKeepsTheNamingChoicesAndTheSample)
+{
+    editor.onDemoEvent ({});
+    const auto sample = processor.engine.copyPendingSample();
+    ASSERT_NE (sample, nullptr);
+    const int generation = processor.sampleGeneration.load();
+
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+    const float stdNames = raw ("stdNames"), foldRoot = raw ("foldRoot");
+
+    editor.onResetAllEvent ({});
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        if (id == "stdNames" || id == "foldRoot")
+            EXPECT_NE (ranged->getValue(), ranged->getDefaultValue()) << id;
+        else
+            EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6f) << id;
+    }
+    EXPECT_EQ (raw ("stdNames"), stdNames);
+    EXPECT_EQ (raw ("foldRoot"), foldRoot);
+    EXPECT_EQ (raw ("sampleStart"), 0.0f);
+    EXPECT_EQ (raw ("sampleEnd"), 1.0f);
+    EXPECT_EQ (raw ("fadeIn"), 0.0f);
+    EXPECT_EQ (raw ("fadeOut"), 0.0f);
+    EXPECT_EQ (raw ("fxOrder"), 12.0f);
+    EXPECT_EQ (processor.engine.copyPendingSample(), sample);
+    EXPECT_EQ (processor.sampleGeneration.load(), generation);
+}
+
+TEST_F (PageEvents, DemoAndClear)
+{
+    editor.onDemoEvent ({});
+    EXPECT_EQ (editor.buildStateSnapshot()["sample"]["name"].toString(), "demo-pluck.wav");
+    editor.onClearEvent ({});
+    const auto sample = editor.buildStateSnapshot()["sample"];
+    EXPECT_FALSE ((bool) sample["loaded"]);
+    EXPECT_EQ (sample["name"].toString(), "");
+}
+
+TEST_F (PageEvents, NewsEventsWithoutAnItemDoNothing)
+{
+    editor.onNewsDismissEvent (parse (R"({"id":"x"})"));
+    editor.onNewsOpenEvent ({});
+    editor.pushNews(); // no web view yet: nothing is sent
+    EXPECT_FALSE (editor.hasWebView());
+}
+
+TEST (PageEventEmitter, ScriptIsAsciiAndCarriesTheSameJson)
+{
+    auto* sample = new juce::DynamicObject();
+    sample->setProperty ("name", juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb9 it's \"q\" \\ back"));
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("sample", juce::var (sample));
+    root->setProperty ("x", 0.35f);
+    const juce::var payload (root);
+
+    const auto script = makePageEventScript ("state", payload);
+    for (auto c : script)
+        ASSERT_LT ((int) c, 128) << script;
+    const juce::String prefix = "window.__JUCE__.backend.emitByBackend(\"state\", '";
+    ASSERT_TRUE (script.startsWith (prefix)) << script;
+    ASSERT_TRUE (script.endsWith ("');"));
+    // Undo the script string's escaping, as the page's JavaScript parser does.
+    const auto literal = script.substring (prefix.length(), script.length() - 3);
+    juce::String json;
+    for (int i = 0; i < literal.length(); ++i)
+    {
+        if (literal[i] == '\\')
+            ++i;
+        json += juce::String::charToString (literal[i]);
+    }
+    const auto back = juce::JSON::parse (json);
+    EXPECT_EQ (back["sample"]["name"].toString(), sample->getProperty ("name").toString());
+    EXPECT_NEAR ((double) back["x"], (double) 0.35f, 1.0e-14);
+}
+
+TEST (ServedPage, TheDocumentGainsOneByteOrderMarkAndNothingElseChanges)
+{
+    for (const char* path : { "", "/", "/index.html?x=1" })
+    {
+        const auto served = servePageResource (path);
+        ASSERT_TRUE (served.has_value()) << path;
+        EXPECT_EQ (served->mimeType, "text/html");
+        ASSERT_EQ (served->data.size(), BinaryData::index_htmlSize + 3) << path;
+        EXPECT_EQ (served->data[0], std::byte { 0xef });
+        EXPECT_EQ (served->data[1], std::byte { 0xbb });
+        EXPECT_EQ (served->data[2], std::byte { 0xbf });
+        EXPECT_EQ (std::memcmp (served->data.data() + 3, BinaryData::index_html, BinaryData::index_htmlSize), 0);
+    }
+    for (const char* path : { "/favicon.ico", "/INDEX.HTML" })
+        EXPECT_FALSE (servePageResource (path).has_value()) << path;
+}
