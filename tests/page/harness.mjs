@@ -8,12 +8,15 @@
 //   const sent = await session.sent('param');
 //   await session.close(); await browser.close();
 
-import { chromium } from 'playwright-core';
 import { accessSync, constants, readFileSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
+
+const { chromium } = await import('playwright-core').catch(error => {
+  throw new Error(`playwright-core is not installed: run "npm ci" in ${here} (${error.message})`);
+});
 
 export const PAGE_FILE = process.env.TONVALE_PAGE || resolve(here, '../../webui/index.html');
 
