@@ -73,9 +73,13 @@ TEST (PageDocument, IsUtf8WithCrLfAtTheEndOfEveryLine)
     for (std::size_t i = 0; i < page.size(); ++i)
     {
         if (page[i] == '\n')
+        {
             ASSERT_TRUE (i > 0 && page[i - 1] == '\r') << "bare LF at byte " << i;
+        }
         if (page[i] == '\r')
+        {
             ASSERT_TRUE (i + 1 < page.size() && page[i + 1] == '\n') << "bare CR at byte " << i;
+        }
     }
     EXPECT_EQ (page.substr (page.size() - 2), "\r\n");
 }
@@ -142,10 +146,19 @@ TEST (PageDocument, EveryKnobSlotStandsOnceAndOnlyTheHeaderAndFineKnobsAreSmall)
     for (const auto& slot : knobSlots)
     {
         SCOPED_TRACE (slot.param);
-        const auto dataK = std::string ("data-k=\"") + slot.param + "\"";
-        EXPECT_EQ (countOf (page, dataK), 1);
-        const auto classes = std::string (slot.small ? "class=\"knob-slot k-sm\" " : "class=\"knob-slot\" ");
-        EXPECT_EQ (countOf (page, "<div " + classes + dataK + "></div>"), 1);
+        EXPECT_EQ (countOf (page, std::string ("data-k=\"") + slot.param + "\""), 1);
+
+        // An empty div: the knob is built inside it at start-up.
+        const std::regex element (std::string (R"re(<div\s[^>]*data-k=")re") + slot.param + R"re("[^>]*>\s*</div>)re");
+        std::smatch found;
+        ASSERT_TRUE (std::regex_search (page, found, element));
+
+        std::smatch classAttribute;
+        const auto tag = found.str();
+        ASSERT_TRUE (std::regex_search (tag, classAttribute, std::regex (R"re(class="([^"]*)")re")));
+        const auto classes = " " + classAttribute[1].str() + " ";
+        EXPECT_NE (classes.find (" knob-slot "), std::string::npos) << classes;
+        EXPECT_EQ (classes.find (" k-sm ") != std::string::npos, slot.small) << classes;
     }
     EXPECT_EQ (countOf (page, "data-k="), (int) std::size (knobSlots));
 
