@@ -56,8 +56,11 @@ describe('fit() scales the 900 x 600 canvas to the window', () => {
       assertCanvas(await canvasBox(session), { z: 1, left: 0, top: 0 });
       for (const w of WINDOWS) {
         await session.page.setViewportSize({ width: w.width, height: w.height });
-        await session.page.waitForFunction(
-          width => document.getElementById('app').getBoundingClientRect().width === width, 900 * w.z);
+        // Two windows of the list share a width, so wait for the whole placement.
+        await session.page.waitForFunction(({ x, y, width }) => {
+          const r = document.getElementById('app').getBoundingClientRect();
+          return Math.abs(r.x - x) < 0.01 && Math.abs(r.y - y) < 0.01 && Math.abs(r.width - width) < 0.01;
+        }, { x: w.left, y: w.top, width: 900 * w.z }, { timeout: 5000 });
         assertCanvas(await canvasBox(session), w);
       }
     } finally {
