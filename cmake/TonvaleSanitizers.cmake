@@ -8,3 +8,8 @@ if(TONVALE_SANITIZE)
     add_compile_options(${_tonvale_san_flags})
     add_link_options("-fsanitize=${TONVALE_SANITIZE}")
 endif()
+
+# Fuzzers need coverage feedback from everything they reach, the decoders included.
+if(TONVALE_BUILD_FUZZERS)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

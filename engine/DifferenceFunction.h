@@ -7,8 +7,9 @@
 //
 // The lags are independent sums, so the kernels compute many lags side by side in
 // vector lanes while every single sum still runs strictly in index order; all
-// kernels therefore give bit-identical results.
-void computeDifferenceFunction (const float* x, int windowLength, int maxLag, float* d) noexcept;
+// kernels therefore give bit-identical results. Works on a copy of the samples
+// widened to double (W + maxLag values), allocated for the call.
+void computeDifferenceFunction (const float* x, int windowLength, int maxLag, float* d);
 
 namespace DifferenceKernel
 {
@@ -21,5 +22,5 @@ bool isAvailable (Id kernel) noexcept;
 Id selected() noexcept;
 
 // Runs one particular kernel (which must be available); for tests and benchmarks.
-void run (Id kernel, const float* x, int windowLength, int maxLag, float* d) noexcept;
+void run (Id kernel, const float* x, int windowLength, int maxLag, float* d);
 } // namespace DifferenceKernel

@@ -158,7 +158,7 @@ private:
 };
 } // namespace
 
-OpusAudioFormat::OpusAudioFormat() : juce::AudioFormat (opusFormatName, ".opus") {}
+OpusAudioFormat::OpusAudioFormat() : juce::AudioFormat (opusFormatName, ".opus .ogg") {}
 OpusAudioFormat::~OpusAudioFormat() = default;
 
 juce::Array<int> OpusAudioFormat::getPossibleSampleRates() { return { 48000 }; }

@@ -19,6 +19,32 @@ int truncateToInt (double value) noexcept
     return (int) value;
 }
 
+int pickPeriodLag (const float* dn, int minLag, int maxLag) noexcept
+{
+    for (int t = minLag; t <= maxLag; ++t)
+    {
+        if (dn[t] < 0.15f)
+        {
+            int lag = t;
+            while (lag + 1 <= maxLag && dn[lag] > dn[lag + 1])
+                ++lag;
+            return lag;
+        }
+    }
+
+    int lag = -1;
+    float smallest = 1.0e9f;
+    for (int t = minLag; t <= maxLag; ++t)
+    {
+        if (dn[t] < smallest)
+        {
+            smallest = dn[t];
+            lag = t;
+        }
+    }
+    return smallest > 0.35f ? -1 : lag;
+}
+
 bool detectPeriod (const float* x, int windowLength, double sampleRate, int minLag, int maxLag,
                    double& frequency, float& clarity)
 {
@@ -39,34 +65,10 @@ bool detectPeriod (const float* x, int windowLength, double sampleRate, int minL
         const float weighted = d[(size_t) lag] * (float) lag;
         normalised[(size_t) lag] = runningSum > 0.0 ? (float) ((double) weighted / runningSum) : 1.0f;
     }
-    const auto dn = [&normalised] (int lag) { return normalised[(size_t) lag]; };
-
-    int lag = -1;
-    for (int t = minLag; t <= maxLag; ++t)
-    {
-        if (dn (t) < 0.15f)
-        {
-            lag = t;
-            while (lag + 1 <= maxLag && dn (lag) > dn (lag + 1))
-                ++lag;
-            break;
-        }
-    }
-
+    const int lag = pickPeriodLag (normalised.data(), minLag, maxLag);
     if (lag < 0)
-    {
-        float smallest = 1.0e9f;
-        for (int t = minLag; t <= maxLag; ++t)
-        {
-            if (dn (t) < smallest)
-            {
-                smallest = dn (t);
-                lag = t;
-            }
-        }
-        if (lag < 0 || smallest > 0.35f)
-            return false;
-    }
+        return false;
+    const auto dn = [&normalised] (int t) { return normalised[(size_t) t]; };
 
     double period = (double) lag;
     if (lag > 1 && lag < maxLag)

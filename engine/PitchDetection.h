@@ -12,6 +12,11 @@ bool analysePitch (const float* samples, int numSamples, double sampleRate, doub
 bool detectPeriod (const float* samples, int windowLength, double sampleRate, int minLag, int maxLag,
                    double& frequency, float& clarity);
 
+// The lag chosen from a cumulative-mean-normalised difference dn[0 .. maxLag]: the
+// first lag from minLag on below 0.15, followed down to the bottom of its dip, or
+// else the smallest value in [minLag, maxLag] if it is at most 0.35; -1 for none.
+int pickPeriodLag (const float* normalisedDifference, int minLag, int maxLag) noexcept;
+
 // floor-toward-zero of a double as an int, saturating where the value does not fit
 // (and 0 for NaN), so that absurd sample rates cannot overflow a conversion.
 int truncateToInt (double value) noexcept;

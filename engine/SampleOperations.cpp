@@ -33,6 +33,10 @@ bool TonvaleProcessor::loadSampleFromFile (const juce::File& file)
 
 bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, const juce::String& name)
 {
+    // No format reads zero bytes, and JUCE's copy of an empty block hands memcpy a null pointer.
+    if (bytes.isEmpty())
+        return false;
+
     std::unique_ptr<juce::AudioFormatReader> reader (
         formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
     if (reader == nullptr)

@@ -1,6 +1,6 @@
 #include "TonvaleProcessor.h"
 
-#include "OpusAudioFormat.h"
+#include "SampleFormats.h"
 
 #include <cmath>
 
@@ -58,8 +58,7 @@ TonvaleProcessor::TonvaleProcessor (bool sanitiseAudio)
       sanitise (sanitiseAudio),
       raw (std::make_unique<RawParams> (valueTreeState))
 {
-    formatManager.registerBasicFormats();
-    formatManager.registerFormat (new OpusAudioFormat(), false);
+    registerSampleFormats (formatManager);
 }
 
 TonvaleProcessor::~TonvaleProcessor() = default;

@@ -1,0 +1,68 @@
+// libFuzzer target: arbitrary bytes dropped onto the instrument. Every input must
+// either load, giving a consistent record, or be refused with nothing changed.
+#include "TonvaleProcessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+// A budget small enough that a header claiming a long sample costs little time,
+// large enough for every seed.
+constexpr std::int64_t fuzzMemoryBudget = 64 * 1024 * 1024;
+
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+TonvaleProcessor& processorFor (size_t size)
+{
+    // Both deliverables: the plug-in sanitises decoded values, the standalone does not.
+    static TonvaleProcessor plugIn (true), standalone (false);
+    static const bool budgetsSet = [] {
+        plugIn.sampleMemoryBudget = standalone.sampleMemoryBudget = fuzzMemoryBudget;
+        return true;
+    }();
+    (void) budgetsSet;
+    return (size & 1) != 0 ? plugIn : standalone;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static juce::ScopedJuceInitialiser_GUI juceRuntime;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    auto& p = processorFor (size);
+    const auto previous = p.engine.copyPendingSample();
+    const int generation = p.sampleGeneration.load();
+
+    if (p.loadSampleFromMemory (juce::MemoryBlock (data, size), "fuzz.bin"))
+    {
+        require (p.sampleGeneration.load() == generation + 1);
+        const auto s = p.engine.copyPendingSample();
+        require (s != nullptr && s != previous);
+        const int length = s->audio.getNumSamples();
+        require (s->audio.getNumChannels() <= 2);
+        require (0 <= s->onset && s->onset <= s->contentEnd && s->contentEnd <= length);
+        require (s->removedSamples >= 0);
+        require (s->sampleRate > 0.0);
+        if (s->hasPitch)
+            require (s->confidence > 0.2f && s->confidence <= 1.0f);
+        if (p.sanitisesAudio())
+            for (int ch = 0; ch < s->audio.getNumChannels(); ++ch)
+                for (int k = 0; k < length; ++k)
+                    require (std::abs (s->audio.getSample (ch, k)) <= 1.0f);
+    }
+    else
+    {
+        require (p.sampleGeneration.load() == generation);
+        require (p.engine.copyPendingSample() == previous);
+    }
+    return 0;
+}

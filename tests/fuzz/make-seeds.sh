@@ -1,0 +1,41 @@
+#!/bin/sh
+# Remakes the fuzzer's seed corpus: one small valid file of every format the
+# processor reads. Needs python3 and Debian's flac, vorbis-tools, lame and opus-tools
+# (only to remake the seeds).
+set -eu
+cd "$(dirname "$0")"
+mkdir -p corpus
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# 1,024 frames at 8 kHz: a decaying 440 Hz tone after a few silent frames.
+python3 -W ignore - "$tmp" <<'PY'
+import aifc, math, struct, sys, wave
+rate = 8000
+def value(k, ch):
+    t = k - 40
+    return 0.0 if t < 0 else math.sin(2 * math.pi * 440 * t / rate) * math.exp(-t / 400.0) * (0.8 if ch == 0 else 0.4)
+def pcm(channels, endian):
+    return b''.join(struct.pack(endian + 'h', int(round(value(k, ch) * 32767)))
+                    for k in range(1024) for ch in range(channels))
+for channels in (1, 2):
+    with wave.open(f'{sys.argv[1]}/tone-{channels}ch.wav', 'wb') as w:
+        w.setnchannels(channels); w.setsampwidth(2); w.setframerate(rate); w.writeframes(pcm(channels, '<'))
+with aifc.open(f'{sys.argv[1]}/tone-1ch.aiff', 'wb') as a:
+    a.setnchannels(1); a.setsampwidth(2); a.setframerate(rate); a.writeframes(pcm(1, '>'))
+# 32-bit float WAV (format 3), mono.
+data = b''.join(struct.pack('<f', value(k, 0)) for k in range(256))
+fmt = struct.pack('<HHIIHH', 3, 1, rate, rate * 4, 4, 32)
+with open(f'{sys.argv[1]}/tone-float.wav', 'wb') as f:
+    f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE'
+            + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data)
+PY
+
+cp "$tmp/tone-1ch.wav" corpus/tone-1ch.wav
+cp "$tmp/tone-2ch.wav" corpus/tone-2ch.wav
+cp "$tmp/tone-float.wav" corpus/tone-float.wav
+cp "$tmp/tone-1ch.aiff" corpus/tone-1ch.aiff
+flac --silent --force --best --no-padding -o corpus/tone-1ch.flac "$tmp/tone-1ch.wav"
+oggenc --quiet --serial 1 -q 0 -o corpus/tone-2ch.ogg "$tmp/tone-2ch.wav"
+lame --quiet --noreplaygain -m m -b 8 "$tmp/tone-1ch.wav" corpus/tone-1ch.mp3
+opusenc --quiet --serial 1 --bitrate 12 "$tmp/tone-2ch.wav" corpus/tone-2ch.opus
