@@ -100,7 +100,7 @@ run_standalone() {
 run_host() {
     : > "$probe"
     local status=0
-    "$host" "$bundle" "$1" "$2" "$out/$case_name-plugin" "${3:-}" >"$work/host.out" 2>"$work/host.err" || status=$?
+    "$host" "$bundle" "$1" "$2" "$out/hosted-$case_name" "${3:-}" >"$work/host.out" 2>"$work/host.err" || status=$?
     cat "$work/host.out"
     [[ $status -eq 0 ]] || { cat "$work/host.err" >&2; fail "the plug-in host ended with status $status"; }
 }
