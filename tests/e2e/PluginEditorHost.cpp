@@ -4,7 +4,7 @@
 // "names" sets the standard octave names and turns the root fold off before the first
 // opening. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
 // it); before each opening TONVALE_WEBVIEW_PROBE_STORE is set to "plugin-<n>". While
-// opening n is up, the screen is saved to <prefix>-<n>.png. Exit code 0 when the editor
+// opening n is up, its window is saved to <prefix>-<n>.png. Exit code 0 when the editor
 // opened each time and no web-view process outlived its editor.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -99,7 +99,7 @@ int main (int argc, char** argv)
             return;
         }
         setenv ("TONVALE_WEBVIEW_PROBE_STORE", ("plugin-" + std::to_string (opening)).c_str(), 1);
-        window = std::make_unique<juce::DocumentWindow> ("Tonvale Sampler (hosted)", juce::Colours::black, 0, false);
+        window = std::make_unique<juce::DocumentWindow> ("Tonvale Sampler (hosted)", juce::Colours::black, 0, true);
         window->setUsingNativeTitleBar (true);
         auto* editor = instance->createEditorIfNeeded();
         if (editor == nullptr)
@@ -118,7 +118,9 @@ int main (int argc, char** argv)
             if (screenshots.isNotEmpty())
             {
                 const auto shot = screenshots + "-" + juce::String (opening) + ".png";
-                const auto command = "import -window root '" + shot + "'";
+                // The window alone, so that the driver can tell the page from the fallback title.
+                const auto id = juce::String ((juce::pointer_sized_uint) window->getWindowHandle());
+                const auto command = "import -window " + id + " '" + shot + "'";
                 if (std::system (command.toRawUTF8()) == 0)
                     std::cout << "screenshot: " << shot << std::endl;
             }

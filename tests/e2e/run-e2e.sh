@@ -50,9 +50,18 @@ wait_for() {
 
 screenshot() { # file [window name]
     local id=""
-    [[ -n "${2:-}" ]] && id="$(xwininfo -name "$2" 2>/dev/null | awk '/Window id:/ {print $4}')" || true
+    [[ -n "${2:-}" ]] && id="$(xwininfo -root -tree | grep -F "\"$2\": (" | awk 'NR == 1 {print $1}')" || true
     import -window "${id:-root}" "$1" || import -window root "$1"
     echo "screenshot: $1"
+}
+
+# shows_page <png>: the bottom quarter of the window (less its resize corner) is flat
+# background when only the fallback title shows, and holds the keyboard panel's
+# borders and text when the page does.
+shows_page() {
+    local colours
+    colours="$(convert "$1" -gravity South -crop 90%x25%+0+0 +repage -format %k info:)"
+    (( colours >= 20 )) || fail "$1 shows no page ($colours colours in its lower quarter)"
 }
 
 # check <python expression over the probe's answers> <message>
@@ -113,6 +122,7 @@ standalone)
     start_xvfb
     "$preset" "$settings" "$work/samples"
     run_standalone "" 2 "$out/standalone.png"
+    shows_page "$out/standalone.png"
     check 'pages and pages[0]["app"] and pages[0]["news"]' "the served page is not the one shown"
     # The probe writes non-ASCII characters as \u escapes; a garbled "·" reads \u00c2\u00b7.
     check 'pages[0]["title"] == "Tonvale Sampler \\u00b7 Kestrand Audio"' "the page's title is not read as UTF-8"
@@ -131,6 +141,7 @@ sigterm)
 plugin)
     start_xvfb
     run_host 1 6 names
+    shows_page "$out/hosted-plugin-1.png"
     check 'pages and pages[0]["app"] and pages[0]["title"].startswith("Tonvale Sampler")' "the plug-in shows no page"
     check '"ready" in events and states and states[0]["states"] >= 10' 'no "ready" or no "state" events in the plug-in'
     check 'states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
