@@ -1,6 +1,7 @@
 // Writes a standalone settings file whose saved plug-in state differs from a fresh
-// instance in what the page shows: a sample file (tone.wav, written next to it),
-// standard octave names and the root fold off.
+// instance in what the page shows: a sample file whose name is not plain ASCII
+// ("tône.wav", written into the given folder), standard octave names and the root
+// fold off.
 //   e2e_preset_state <settings file> <folder for tone.wav>
 #include "TonvaleProcessor.h"
 
@@ -18,7 +19,7 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File settingsFile (argv[1]);
-    const auto tone = juce::File (argv[2]).getChildFile ("tone.wav");
+    const auto tone = juce::File (argv[2]).getChildFile (juce::String::fromUTF8 ("t\xc3\xb4ne.wav"));
     tone.getParentDirectory().createDirectory();
     {
         const int n = 22050;

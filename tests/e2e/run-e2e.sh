@@ -129,7 +129,8 @@ standalone)
     check '"ready" in events' 'the page sent no "ready"'
     check 'states and states[0]["states"] >= 10 and states[0]["keys"] == 52' 'no "state" events reached the page'
     check 'states[0]["withPeaks"] >= 1 and states[0]["seq"] >= 1' 'the peaks did not follow "ready"'
-    check 'states[0]["shown"]["file"] == "tone.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
+    # The sample's name is "tône.wav": every state carries a non-ASCII character.
+    check 'states[0]["shown"]["file"] == "t\\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the page did not apply the state (sample name, fold, octave names)'
     ;;
 sigterm)
