@@ -306,3 +306,16 @@ TEST (ServedPage, TheDocumentGainsOneByteOrderMarkAndNothingElseChanges)
     for (const char* path : { "/favicon.ico", "/INDEX.HTML" })
         EXPECT_FALSE (servePageResource (path).has_value()) << path;
 }
+
+TEST (NewsItem, ToVarHasTheFiveFieldsInOrderEvenWhenEmpty)
+{
+    const kestrand::NewsItem item { "a1", "NEWS", "Title", "Body", "" };
+    const auto v = item.toVar();
+    juce::StringArray keys;
+    for (const auto& p : v.getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+    EXPECT_EQ (keys, juce::StringArray ({ "id", "tag", "title", "body", "url" }));
+    EXPECT_EQ (v["id"].toString(), "a1");
+    EXPECT_TRUE (v["url"].isString());
+    EXPECT_EQ (v["url"].toString(), "");
+}
