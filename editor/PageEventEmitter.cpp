@@ -17,3 +17,19 @@ void emitToPageIfVisible (juce::WebBrowserComponent& browser, const juce::Identi
     if (browser.isVisible())
         browser.evaluateJavascript (makePageEventScript (eventId, payload));
 }
+
+const char* pageToNativeAsciiScript()
+{
+    return R"JS((function () {
+  var bridge = window.__JUCE__;
+  if (!bridge || typeof bridge.postMessage !== 'function') return;
+  var post = bridge.postMessage;
+  bridge.postMessage = function (text) {
+    if (typeof text === 'string')
+      text = text.replace(/[\u007f-\uffff]/g, function (c) {
+        return '\\u' + ('000' + c.charCodeAt(0).toString(16)).slice(-4);
+      });
+    return post.call(bridge, text);
+  };
+})();)JS";
+}

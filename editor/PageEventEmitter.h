@@ -13,3 +13,10 @@ void emitToPageIfVisible (juce::WebBrowserComponent& browser, const juce::Identi
 
 // The script that delivers the event to the page's listeners; ASCII only.
 juce::String makePageEventScript (const juce::Identifier& eventId, const juce::var& payload);
+
+// The other direction has the same fault: the page's events reach the native side
+// through the web view's process, which frames them the same way, so a dropped file
+// called "Café.wav" would silence every later page event. This script, installed as
+// the web view's user script, wraps JUCE's page-side postMessage so that the JSON
+// text it carries is ASCII too (\u escapes inside its strings, which JSON allows).
+const char* pageToNativeAsciiScript();

@@ -1,6 +1,7 @@
 #include "TonvaleEditor.h"
 
 #include "DisplayAvailability.h"
+#include "PageEventEmitter.h"
 #include "ServedPage.h"
 #include "WebViewDataFolder.h"
 
@@ -56,6 +57,9 @@ juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
                                      .withBackgroundColour (juce::Colour (0xff000000))
                                      .withStatusBarDisabled())
         .withNativeIntegrationEnabled()
+       #if JUCE_LINUX || JUCE_BSD
+        .withUserScript (pageToNativeAsciiScript())
+       #endif
         .withResourceProvider ([] (const juce::String& path) { return servePageResource (path); });
 
     using Listener = void (TonvaleEditor::*) (const juce::var&);

@@ -49,9 +49,7 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
     // shows of it.
     browser.evaluateJavascript (juce::String (R"JS(
 (function () {
-  // Non-ASCII text would break JUCE's channel from the web view (PageEventEmitter.h).
-  function ascii(t) { return t.replace(/[^\x20-\x7e]/g, function (c) { return '\\u' + ('000' + c.charCodeAt(0).toString(16)).slice(-4); }); }
-  var out = { what: 'page', title: ascii(document.title), app: !!document.getElementById('app'),
+  var out = { what: 'page', title: document.title, app: !!document.getElementById('app'),
               news: !!document.getElementById('news') };
   try {
     out.stored = localStorage.getItem(KEY);
@@ -75,8 +73,7 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
             return;
         safe->evaluateJavascript (juce::String (R"JS(
 (function () {
-  function ascii(t) { return t.replace(/[^\x20-\x7e]/g, function (c) { return '\\u' + ('000' + c.charCodeAt(0).toString(16)).slice(-4); }); }
-  function text(id) { var e = document.getElementById(id); return e ? ascii(e.textContent) : null; }
+  function text(id) { var e = document.getElementById(id); return e ? e.textContent : null; }
   var w = window.__tonvaleProbe || { states: 0, withPeaks: 0, last: null };
   var s = w.last || {};
   window.__JUCE__.backend.emitEvent(EVENT, {

@@ -99,7 +99,10 @@ int main (int argc, char** argv)
             return;
         }
         setenv ("TONVALE_WEBVIEW_PROBE_STORE", ("plugin-" + std::to_string (opening)).c_str(), 1);
-        window = std::make_unique<juce::DocumentWindow> ("Tonvale Sampler (hosted)", juce::Colours::black, 0, true);
+        // Without a display a headless host still asks for the editor, but has no
+        // window to put it in.
+        const bool headless = juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+        window = std::make_unique<juce::DocumentWindow> ("Tonvale Sampler (hosted)", juce::Colours::black, 0, ! headless);
         window->setUsingNativeTitleBar (true);
         auto* editor = instance->createEditorIfNeeded();
         if (editor == nullptr)
@@ -115,7 +118,7 @@ int main (int argc, char** argv)
 
         juce::Timer::callAfterDelay (seconds * 1000, [&, opening, editor]
         {
-            if (screenshots.isNotEmpty())
+            if (screenshots.isNotEmpty() && window->getWindowHandle() != nullptr)
             {
                 const auto shot = screenshots + "-" + juce::String (opening) + ".png";
                 // The window alone, so that the driver can tell the page from the fallback title.

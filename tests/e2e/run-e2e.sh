@@ -124,13 +124,14 @@ standalone)
     run_standalone "" 2 "$out/standalone.png"
     shows_page "$out/standalone.png"
     check 'pages and pages[0]["app"] and pages[0]["news"]' "the served page is not the one shown"
-    # The probe writes non-ASCII characters as \u escapes; a garbled "·" reads \u00c2\u00b7.
-    check 'pages[0]["title"] == "Tonvale Sampler \\u00b7 Kestrand Audio"' "the page's title is not read as UTF-8"
+    # Read as windows-1252, the title's "·" would come back as "Â·". The answer itself
+    # carries that non-ASCII character from the page to the native side.
+    check 'pages[0]["title"] == "Tonvale Sampler \u00b7 Kestrand Audio"' "the page's title is not read as UTF-8"
     check '"ready" in events' 'the page sent no "ready"'
     check 'states and states[0]["states"] >= 10 and states[0]["keys"] == 52' 'no "state" events reached the page'
     check 'states[0]["withPeaks"] >= 1 and states[0]["seq"] >= 1' 'the peaks did not follow "ready"'
     # The sample's name is "tône.wav": every state carries a non-ASCII character.
-    check 'states[0]["shown"]["file"] == "t\\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
+    check 'states[0]["shown"]["file"] == "t\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the page did not apply the state (sample name, fold, octave names)'
     ;;
 sigterm)
