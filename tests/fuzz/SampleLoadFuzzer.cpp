@@ -17,22 +17,29 @@ void require (bool condition)
         std::abort();
 }
 
+// The runtime and the processors live until the process ends and are never
+// destroyed: at exit, JUCE's own statics may already be gone when a static
+// ScopedJuceInitialiser_GUI would shut JUCE down.
+TonvaleProcessor* makeProcessor (bool sanitise)
+{
+    auto* p = new TonvaleProcessor (sanitise);
+    p->sampleMemoryBudget = fuzzMemoryBudget;
+    return p;
+}
+
 TonvaleProcessor& processorFor (size_t size)
 {
     // Both deliverables: the plug-in sanitises decoded values, the standalone does not.
-    static TonvaleProcessor plugIn (true), standalone (false);
-    static const bool budgetsSet = [] {
-        plugIn.sampleMemoryBudget = standalone.sampleMemoryBudget = fuzzMemoryBudget;
-        return true;
-    }();
-    (void) budgetsSet;
-    return (size & 1) != 0 ? plugIn : standalone;
+    static TonvaleProcessor* const plugIn = makeProcessor (true);
+    static TonvaleProcessor* const standalone = makeProcessor (false);
+    return (size & 1) != 0 ? *plugIn : *standalone;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
+    static juce::ScopedJuceInitialiser_GUI* const juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    (void) juceRuntime;
     return 0;
 }
 
