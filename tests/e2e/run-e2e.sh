@@ -82,7 +82,7 @@ PY
 
 children_of() { cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -v '^$' || true; }
 
-# run_standalone <store value> <seconds to keep it open> <screenshot or ->
+# run_standalone <store value> <seconds to keep it open> <screenshot or -> [signal, default TERM]
 run_standalone() {
     : > "$probe"
     TONVALE_WEBVIEW_PROBE_STORE="$1" "$standalone" >"$work/standalone.log" 2>&1 &
@@ -93,12 +93,13 @@ run_standalone() {
     local kids; kids="$(children_of $pid)"
     [[ -n "$kids" ]] || fail "the standalone has no web-view process"
     [[ "$3" != "-" ]] && screenshot "$3" "Tonvale Sampler"
-    kill -TERM "$pid"
+    local signal="${4:-TERM}"
+    kill -"$signal" "$pid"
     local status=0
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIGTERM"
+    kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIG$signal"
     wait "$pid" || status=$?
-    [[ $status -eq 0 ]] || fail "the standalone ended with status $status after SIGTERM"
+    [[ $status -eq 0 ]] || fail "the standalone ended with status $status after SIG$signal"
     for k in $kids; do
         kill -0 "$k" 2>/dev/null && fail "web-view process $k outlived the standalone"
     done
@@ -136,9 +137,12 @@ standalone)
     ;;
 sigterm)
     start_xvfb
-    run_standalone "" 1 -
-    [[ -f "$settings" ]] || fail "SIGTERM left no settings file"
-    grep -q 'name="filterState"' "$settings" || fail "SIGTERM did not save the plug-in state"
+    for signal in TERM INT; do
+        rm -f "$settings"
+        run_standalone "" 1 - "$signal"
+        [[ -f "$settings" ]] || fail "SIG$signal left no settings file"
+        grep -q 'name="filterState"' "$settings" || fail "SIG$signal did not save the plug-in state"
+    done
     ;;
 plugin)
     start_xvfb
