@@ -14,8 +14,10 @@ juce::String makePageEventScript (const juce::Identifier& eventId, const juce::v
 
 void emitToPageIfVisible (juce::WebBrowserComponent& browser, const juce::Identifier& eventId, const juce::var& payload)
 {
+    // The web view's process answers every evaluation; a callback for each keeps JUCE's
+    // queue of answers in step (and its debug assertion quiet).
     if (browser.isVisible())
-        browser.evaluateJavascript (makePageEventScript (eventId, payload));
+        browser.evaluateJavascript (makePageEventScript (eventId, payload), [] (juce::WebBrowserComponent::EvaluationResult) {});
 }
 
 const char* pageToNativeAsciiScript()

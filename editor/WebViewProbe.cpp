@@ -65,7 +65,8 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
 })())JS")
                                     .replace ("KEY", juce::JSON::toString (juce::String (storageKey)))
                                     .replace ("STORE", juce::JSON::toString (valueToStore))
-                                    .replace ("EVENT", juce::JSON::toString (juce::String (eventName))));
+                                    .replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
+                                [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
     {
@@ -80,6 +81,7 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
     what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null,
     keys: Object.keys(s).length, stdNames: s.stdNames,
     shown: { names: text('miNamesV'), fold: text('miFoldV'), file: text('fileName') } });
-})())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))));
+})())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
+                                  [] (juce::WebBrowserComponent::EvaluationResult) {});
     });
 }
