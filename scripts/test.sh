@@ -30,6 +30,11 @@ run_ctest() { # dir, ctest args...
     (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 "$@")
 }
 
+if [ -f tests/page/package-lock.json ]; then
+    step "page test dependencies"
+    (cd tests/page && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 step "main build"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
