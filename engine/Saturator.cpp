@@ -6,25 +6,37 @@
 
 namespace
 {
-// The shaping of modes 0 to 4 for one sample; r is the drive factor.
-float shape (int mode, float x, float r) noexcept
+// What the shaping of modes 0 to 4 needs besides the sample, worked out once per sample
+// for both channels: the drive factor and the mode's normaliser or step count.
+struct Curve
+{
+    int mode;
+    float r;
+    float scale;
+};
+
+Curve curveFor (int mode, float r) noexcept
 {
     switch (mode)
     {
-        case Saturator::tube:
-            return (std::tanh (x * r + 0.28f) - std::tanh (0.28f)) / std::tanh (0.9f * r + 0.2f);
+        case Saturator::tube: return { mode, r, std::tanh (0.9f * r + 0.2f) };
         case Saturator::hard:
-            return clampEffectValue (x * r, -1.0f, 1.0f) * 0.85f;
-        case Saturator::fold:
-            return std::sin (clampEffectValue (1.1f * x * r, -3.0f, 3.0f)) * 0.9f;
-        case Saturator::bits:
-        {
-            // The drive picks the resolution; the input itself is not amplified.
-            const float steps = std::pow (2.0f, 11.0f - 8.0f * std::sqrt (clampEffectValue ((r - 1.0f) / 17.0f, 0.0f, 1.0f)));
-            return std::round (clampEffectValue (x, -1.0f, 1.0f) * steps) / steps * 0.9f;
-        }
-        default:
-            return std::tanh (x * r) / std::tanh (r);
+        case Saturator::fold: return { mode, r, 1.0f };
+        // The drive picks the resolution; the input itself is not amplified.
+        case Saturator::bits: return { mode, r, std::pow (2.0f, 11.0f - 8.0f * std::sqrt (clampEffectValue ((r - 1.0f) / 17.0f, 0.0f, 1.0f))) };
+        default: return { Saturator::soft, r, std::tanh (r) };
+    }
+}
+
+float shape (const Curve& k, float x) noexcept
+{
+    switch (k.mode)
+    {
+        case Saturator::tube: return (std::tanh (x * k.r + 0.28f) - std::tanh (0.28f)) / k.scale;
+        case Saturator::hard: return clampEffectValue (x * k.r, -1.0f, 1.0f) * 0.85f;
+        case Saturator::fold: return std::sin (clampEffectValue (1.1f * x * k.r, -3.0f, 3.0f)) * 0.9f;
+        case Saturator::bits: return std::round (clampEffectValue (x, -1.0f, 1.0f) * k.scale) / k.scale * 0.9f;
+        default: return std::tanh (x * k.r) / k.scale;
     }
 }
 } // namespace
@@ -76,9 +88,9 @@ void Saturator::process (float* left, float* right, int numSamples, bool on, flo
         }
         else
         {
-            const float r = 17.0f * drive * drive + 1.0f;
-            yL = shape (mode, xL, r);
-            yR = shape (mode, xR, r);
+            const auto curve = curveFor (mode, 17.0f * drive * drive + 1.0f);
+            yL = shape (curve, xL);
+            yR = shape (curve, xR);
         }
 
         dcLeft += (yL - dcLeft) * cDC;
