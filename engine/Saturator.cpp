@@ -3,6 +3,7 @@
 #include "EffectClamp.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -88,7 +89,21 @@ void Saturator::process (float* left, float* right, int numSamples, bool on, flo
         }
         else
         {
-            const auto curve = curveFor (mode, 17.0f * drive * drive + 1.0f);
+            // The curve depends only on the mode and r: once the drive has settled, the
+            // last one is the one to use (r compared bit for bit).
+            const float r = 17.0f * drive * drive + 1.0f;
+            std::uint32_t rBits;
+            std::memcpy (&rBits, &r, sizeof rBits);
+            if (! curveValid || mode != curveMode || rBits != curveDriveBits)
+            {
+                const auto fresh = curveFor (mode, r);
+                curveMode = mode;
+                curveDriveBits = rBits;
+                curveShape = fresh.mode;
+                curveScale = fresh.scale;
+                curveValid = true;
+            }
+            const Curve curve { curveShape, r, curveScale };
             yL = shape (curve, xL);
             yR = shape (curve, xR);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Stereo waveshaper with six modes, a 12 Hz DC blocker, and an optional level match
 // that keeps the shaped signal near the input's loudness. Switching on or off
 // crossfades; once faded out the signal passes untouched and the state is frozen.
@@ -26,4 +28,13 @@ public:
     float holdRight = 0.0f;
     float holdPhase = 0.0f;
     float holdPeriod = 1.0f;
+
+private:
+    // The shaping curve's normaliser or step count of the last sample, and what it was
+    // worked out from.
+    bool curveValid = false;
+    int curveMode = 0;
+    std::uint32_t curveDriveBits = 0;
+    int curveShape = soft;
+    float curveScale = 1.0f;
 };

@@ -98,6 +98,19 @@ TEST (Saturator, ModesShapeAsSpecified)
         EXPECT_NEAR (shapedValue (c.setting, c.in), c.out, 2e-4f) << c.name;
 }
 
+// The mode switches at the next call, without a crossfade.
+TEST (Saturator, AModeChangeTakesEffectAtTheNextCall)
+{
+    auto sat = prepared();
+    auto warm = saturated (sat, Stereo (warmUp), { true, 1.0f, Saturator::soft });
+    Stereo held (3);
+    std::fill (held.left.begin(), held.left.end(), 0.3f);
+    held.right = held.left;
+    const auto out = saturated (sat, held, { true, 1.0f, Saturator::bits });
+    warm.left.insert (warm.left.end(), out.left.begin(), out.left.end());
+    EXPECT_NEAR (shapedSignal (warm.left)[(size_t) warmUp + 1], 0.225f, 2e-4f);
+}
+
 TEST (Saturator, UnknownModesShapeLikeSoft)
 {
     const auto input = noise (4096, 0.8f, 3);
