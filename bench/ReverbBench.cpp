@@ -67,7 +67,7 @@ static void BM_NetworkReverbGliding (benchmark::State& state)
     int blocks = 0;
     for (auto _ : state)
     {
-        if (++blocks % 64 == 0)
+        if (++blocks % 8 == 0)
             large = ! large; // keeps the glide going
         block.refill();
         reverb.process (block.left(), block.right(), size, large ? 1.0f : 0.0f, 0.35f, true, 20.0f, 20000.0f);

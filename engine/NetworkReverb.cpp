@@ -143,13 +143,17 @@ void NetworkReverb::run (float* left, float* right, int numSamples,
         }
         const float v = (chainOut[0] + chainOut[1]) * 0.25f;
 
+        // The sines first and the reads afterwards: the same values, but the reads no
+        // longer wait on one call after another.
+        float lookBack[numLines];
         for (int k = 0; k < numLines; ++k)
         {
             auto& length = currentLength[(size_t) k];
             length += (q * nominalLength[(size_t) k] - length) * 0.0004f;
-            const float m = 1.6f * std::sin (twoPi * ((0.7f + 0.13f * (float) k) * lfoPhase + 0.125f * (float) k));
-            o[k] = lines[(size_t) k].readBehind (length + m);
+            lookBack[k] = length + 1.6f * std::sin (twoPi * ((0.7f + 0.13f * (float) k) * lfoPhase + 0.125f * (float) k));
         }
+        for (int k = 0; k < numLines; ++k)
+            o[k] = lines[(size_t) k].readBehind (lookBack[k]);
 
         std::copy (o, o + numLines, h);
         hadamard8 (h);
