@@ -78,7 +78,7 @@ TEST (Saturator, OffLeavesTheSignalExactlyAsItWas)
     }
 }
 
-TEST (Saturator, ModesShapeAsSpecified)
+TEST (Saturator, EachModeShapesItsReferenceValues)
 {
     struct Case { const char* name; Setting setting; float in, out; };
     const Case cases[] = {
