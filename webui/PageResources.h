@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <cstddef>
+#include <optional>
+
+// The page document (webui/index.html), embedded byte for byte at build time.
+namespace BinaryData
+{
+extern const unsigned char index_html[];
+extern const std::size_t index_htmlSize;
+}
+
+// The web view's resource provider: the page document for the root paths "", "/"
+// and "/index.html" (any query cut off first), and no resource for anything else.
+// Keeps no state, so it may serve any number of requests.
+std::optional<juce::WebBrowserComponent::Resource> serveResource (const juce::String& path);
