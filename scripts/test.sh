@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the main build (plug-in, standalone, tests),
-# the engine tests under AddressSanitizer+UBSan, the threaded tests under
-# ThreadSanitizer, and the fuzzer for a bounded time.
+# Builds everything and runs every test:
+#   1. the main build (plug-in, standalone, all tests, the page tests, the X server runs),
+#   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   3. the threaded tests under ThreadSanitizer,
+#   4. the sample-loading fuzzer for a bounded time under AddressSanitizer.
+# Set TONVALE_QUICK=1 to run only the main build and its tests.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -12,17 +15,54 @@ bash scripts/setup.sh
 jobs="${TONVALE_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 deps="${TONVALE_DEPS_DIR:-$root/.deps}"
+fuzz_seconds="${TONVALE_FUZZ_SECONDS:-60}"
 
-step() { printf '\n==== %s ====\n' "$*"; }
+step() { printf '\n==== %s (%s) ====\n' "$*" "$(date +%H:%M:%S)"; }
 
 configure() { # dir, extra cmake args...
     local dir="$1"; shift
-    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" "$@" >"$dir.configure.log" 2>&1 \
+        || { cat "$dir.configure.log"; return 1; }
 }
+
+run_ctest() { # dir, ctest args...
+    local dir="$1"; shift
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 "$@")
+}
+
+if [ -f tests/page/package-lock.json ]; then
+    step "page test dependencies"
+    (cd tests/page && npm ci --no-audit --no-fund --loglevel=error)
+fi
 
 step "main build"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
 step "tests"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+run_ctest build
+
+[ "${TONVALE_QUICK:-0}" = 1 ] && exit 0
+
+step "engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTONVALE_SANITIZE=address,undefined -DTONVALE_BUILD_PLUGIN=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_ctest build-asan -L engine
+
+step "threaded tests under ThreadSanitizer"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_PLUGIN=OFF
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TONVALE_TSAN_SUPPRESSIONS:+:suppressions=$TONVALE_TSAN_SUPPRESSIONS}" \
+    run_ctest build-tsan -L threaded
+
+if [ -f tests/fuzz/CMakeLists.txt ]; then
+    step "sample-loading fuzzer for ${fuzz_seconds} s"
+    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_FUZZERS=ON \
+        -DTONVALE_SANITIZE=address,undefined -DTONVALE_BUILD_PLUGIN=OFF -DTONVALE_BUILD_TESTS=OFF
+    cmake --build build-fuzz -j "$jobs" --target fuzz_sample_loading
+    bash tests/fuzz/run.sh build-fuzz "$fuzz_seconds"
+fi
+
+step "all passed"

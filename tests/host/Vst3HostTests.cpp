@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <set>
 
 namespace
@@ -50,6 +51,17 @@ TEST (Vst3Host, DescribesOneInstrumentFromKestrandAudio)
     EXPECT_EQ (host.instance->getBusCount (true), 0);
     ASSERT_EQ (host.instance->getBusCount (false), 1);
     EXPECT_EQ (host.instance->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (Vst3Host, ModuleExportsTheLinuxEntryPoints)
+{
+    const auto so = bundle.getChildFile ("Contents/x86_64-linux/Tonvale Sampler.so");
+    ASSERT_TRUE (so.existsAsFile()) << so.getFullPathName();
+    void* module = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+    for (const char* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+        EXPECT_NE (dlsym (module, symbol), nullptr) << symbol;
+    dlclose (module);
 }
 
 TEST (Vst3Host, ExposesTheParametersInCreationOrder)

@@ -1,0 +1,55 @@
+#include "BenchBlock.h"
+#include "EffectChain.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+using namespace benchblock;
+
+// The chain's stereo delay alone: ping-pong, feedback 0.5, a quarter second.
+static void BM_StereoDelay (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    EffectChain chain;
+    chain.prepare (rate, size);
+    FxParams fx;
+    fx.dlyOn = true;
+    fx.dlyPing = state.range (0) != 0;
+    fx.delaySeconds = 0.25f;
+    fx.dlyFb = 0.5f;
+    fx.dlyAmt = 0.5f;
+    Block block;
+    for (auto _ : state)
+    {
+        block.refill();
+        chain.processDelay (block.left(), block.right(), size, fx);
+        benchmark::DoNotOptimize (block.left());
+    }
+    reportPerSample (state);
+}
+BENCHMARK (BM_StereoDelay)->Arg (0)->Arg (1)->ArgName ("ping");
+
+// Baseline: a two-channel juce::dsp::DelayLine with linear interpolation as a plain
+// feedback echo (pop, push input plus feedback, add the echo).
+static void BM_JuceDelayLineEcho (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line ((int) (rate * 6.2));
+    line.prepare ({ rate, (juce::uint32) size, 2 });
+    const float delay = (float) rate * 0.25f;
+    Block block;
+    for (auto _ : state)
+    {
+        block.refill();
+        float* channels[] = { block.left(), block.right() };
+        for (int i = 0; i < size; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float echo = line.popSample (ch, delay);
+                line.pushSample (ch, channels[ch][i] + 0.5f * echo);
+                channels[ch][i] += 0.5f * echo;
+            }
+        benchmark::DoNotOptimize (block.left());
+    }
+    reportPerSample (state);
+}
+BENCHMARK (BM_JuceDelayLineEcho);

@@ -1,0 +1,77 @@
+#include "BenchBlock.h"
+#include "FilterSection.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+using namespace benchblock;
+
+namespace
+{
+// All five stages of each channel active: 24 dB low cut, mid peak, 24 dB high cut.
+FilterSettings allBands()
+{
+    FilterSettings s;
+    s.fltHp = 120.0f;
+    s.fltHpS = 2;
+    s.fltLp = 8000.0f;
+    s.fltLpS = 2;
+    s.fltMF = 1000.0f;
+    s.fltMG = 4.0f;
+    s.fltMQ = 0.9f;
+    return s;
+}
+} // namespace
+
+// Coefficients recomputed on every call, as the section does.
+static void BM_FilterSection (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    FilterSection filter;
+    filter.sampleRate = (float) rate;
+    filter.reset();
+    const auto settings = allBands();
+    Block block;
+    for (auto _ : state)
+    {
+        block.refill();
+        filter.process (block.left(), block.right(), size, true, settings);
+        benchmark::DoNotOptimize (block.left());
+    }
+    reportPerSample (state);
+}
+BENCHMARK (BM_FilterSection);
+
+// Baseline: the same five biquads per channel as juce::dsp::IIR::Filter, with their
+// coefficients made once (JUCE's coefficient objects allocate, so they are not remade
+// per block here).
+static void BM_JuceIirBiquads (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const Coefficients::Ptr coefficients[] = {
+        Coefficients::makeHighPass (rate, 120.0f, 0.5412f),
+        Coefficients::makeHighPass (rate, 120.0f, 1.3066f),
+        Coefficients::makePeakFilter (rate, 1000.0f, 0.9f, juce::Decibels::decibelsToGain (4.0f)),
+        Coefficients::makeLowPass (rate, 8000.0f, 0.5412f),
+        Coefficients::makeLowPass (rate, 8000.0f, 1.3066f),
+    };
+    std::array<std::array<juce::dsp::IIR::Filter<float>, 5>, 2> filters;
+    for (auto& channel : filters)
+        for (size_t k = 0; k < channel.size(); ++k)
+            channel[k].coefficients = coefficients[k];
+    Block block;
+    for (auto _ : state)
+    {
+        block.refill();
+        float* channels[] = { block.left(), block.right() };
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto& f : filters[(size_t) ch])
+            {
+                juce::dsp::AudioBlock<float> mono (&channels[ch], 1, (size_t) size);
+                f.process (juce::dsp::ProcessContextReplacing<float> (mono));
+            }
+        benchmark::DoNotOptimize (block.left());
+    }
+    reportPerSample (state);
+}
+BENCHMARK (BM_JuceIirBiquads);

@@ -1,0 +1,202 @@
+#include "FilterSection.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+
+BiquadStage firstOrderHighPass (float w) noexcept
+{
+    const float t = std::tan (w / 2.0f);
+    BiquadStage s;
+    s.b0 = 1.0f / (1.0f + t);
+    s.b1 = -1.0f / (1.0f + t);
+    s.b2 = 0.0f;
+    s.a1 = (t - 1.0f) / (t + 1.0f);
+    s.a2 = 0.0f;
+    return s;
+}
+
+BiquadStage firstOrderLowPass (float w) noexcept
+{
+    const float t = std::tan (w / 2.0f);
+    BiquadStage s;
+    s.b0 = t / (1.0f + t);
+    s.b1 = s.b0;
+    s.b2 = 0.0f;
+    s.a1 = (t - 1.0f) / (t + 1.0f);
+    s.a2 = 0.0f;
+    return s;
+}
+
+// alphaDivisor is 2Q.
+BiquadStage secondOrderHighPass (float w, float alphaDivisor) noexcept
+{
+    const float c = std::cos (w);
+    const float alpha = std::sin (w) / alphaDivisor;
+    const float a0 = 1.0f + alpha;
+    BiquadStage s;
+    s.b0 = (1.0f + c) * 0.5f / a0;
+    s.b1 = -(1.0f + c) / a0;
+    s.b2 = s.b0;
+    s.a1 = -2.0f * c / a0;
+    s.a2 = (1.0f - alpha) / a0;
+    return s;
+}
+
+BiquadStage secondOrderLowPass (float w, float alphaDivisor) noexcept
+{
+    const float c = std::cos (w);
+    const float alpha = std::sin (w) / alphaDivisor;
+    const float a0 = 1.0f + alpha;
+    BiquadStage s;
+    s.b0 = (1.0f - c) * 0.5f / a0;
+    s.b1 = (1.0f - c) / a0;
+    s.b2 = s.b0;
+    s.a1 = -2.0f * c / a0;
+    s.a2 = (1.0f - alpha) / a0;
+    return s;
+}
+
+BiquadStage peak (float w, float gainDb, float quality) noexcept
+{
+    const float A = std::pow (10.0f, gainDb / 40.0f);
+    // The comparison keeps a NaN width at the minimum as well.
+    const float Q = quality >= 0.2f ? quality : 0.2f;
+    const float c = std::cos (w);
+    const float alpha = std::sin (w) / (2.0f * Q);
+    const float a0 = 1.0f + alpha / A;
+    BiquadStage s;
+    s.b0 = (1.0f + alpha * A) / a0;
+    s.b1 = -2.0f * c / a0;
+    s.b2 = (1.0f - alpha * A) / a0;
+    s.a1 = -2.0f * c / a0;
+    s.a2 = (1.0f - alpha / A) / a0;
+    return s;
+}
+
+// 2Q of the first section of each slope: Butterworth Q 0.7071 for 12 dB, and the
+// first of the fourth-order pair (Q 0.5412) for 24 dB and any other value.
+float firstSectionAlphaDivisor (int slope) noexcept { return slope == 1 ? 2.0f * 0.7071f : 2.0f * 0.5412f; }
+constexpr float secondSectionAlphaDivisor = 2.6132f; // Q 1.3066
+} // namespace
+
+float FilterSection::angle (float f) const noexcept
+{
+    // Never at or beyond Nyquist, where the tangent and the cookbook formulas break
+    // down; a NaN frequency counts as the lower limit.
+    if (! (f >= 20.0f))
+        f = 20.0f;
+    if (f > 0.45f * sampleRate)
+        f = 0.45f * sampleRate;
+    return f * twoPi / sampleRate;
+}
+
+void FilterSection::setStage (int index, const BiquadStage& c) noexcept
+{
+    for (auto& channel : stages)
+    {
+        auto& s = channel[(size_t) index];
+        s.enabled = true;
+        s.b0 = c.b0;
+        s.b1 = c.b1;
+        s.b2 = c.b2;
+        s.a1 = c.a1;
+        s.a2 = c.a2;
+    }
+}
+
+void FilterSection::disableStage (int index) noexcept
+{
+    for (auto& channel : stages)
+    {
+        auto& s = channel[(size_t) index];
+        s.enabled = false;
+        s.z1 = s.z2 = 0.0f;
+    }
+}
+
+void FilterSection::updateCoefficients (const FilterSettings& f) noexcept
+{
+    if (f.fltHp > 22.0f)
+    {
+        const float w = angle (f.fltHp);
+        setStage (lowCutFirst, f.fltHpS == 0 ? firstOrderHighPass (w)
+                                             : secondOrderHighPass (w, firstSectionAlphaDivisor (f.fltHpS)));
+        if (f.fltHpS == 2)
+            setStage (lowCutSecond, secondOrderHighPass (w, secondSectionAlphaDivisor));
+        else
+            disableStage (lowCutSecond);
+    }
+    else
+    {
+        disableStage (lowCutFirst);
+        disableStage (lowCutSecond);
+    }
+
+    if (std::abs (f.fltMG) > 0.05f)
+        setStage (midPeak, peak (angle (f.fltMF), f.fltMG, f.fltMQ));
+    else
+        disableStage (midPeak);
+
+    if (f.fltLp < 19000.0f)
+    {
+        const float w = angle (f.fltLp);
+        setStage (highCutFirst, f.fltLpS == 0 ? firstOrderLowPass (w)
+                                              : secondOrderLowPass (w, firstSectionAlphaDivisor (f.fltLpS)));
+        if (f.fltLpS == 2)
+            setStage (highCutSecond, secondOrderLowPass (w, secondSectionAlphaDivisor));
+        else
+            disableStage (highCutSecond);
+    }
+    else
+    {
+        disableStage (highCutFirst);
+        disableStage (highCutSecond);
+    }
+}
+
+void FilterSection::reset() noexcept
+{
+    for (auto& channel : stages)
+        for (auto& s : channel)
+            s = BiquadStage {};
+    onMix = 0.0f;
+}
+
+void FilterSection::process (float* left, float* right, int numSamples, bool on, const FilterSettings& settings) noexcept
+{
+    updateCoefficients (settings);
+    if (numSamples <= 0)
+        return;
+
+    auto& stagesL = stages[0];
+    auto& stagesR = stages[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (on)
+        {
+            onMix += (1.0f - onMix) * 0.01f;
+        }
+        else
+        {
+            onMix += (0.0f - onMix) * 0.01f;
+            if (onMix < 0.0005f)
+                continue;
+        }
+
+        float x = left[i];
+        for (auto& s : stagesL)
+            if (s.enabled)
+                x = s.process (x);
+        left[i] += (x - left[i]) * onMix;
+
+        x = right[i];
+        for (auto& s : stagesR)
+            if (s.enabled)
+                x = s.process (x);
+        right[i] += (x - right[i]) * onMix;
+    }
+}

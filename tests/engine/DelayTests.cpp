@@ -1,0 +1,185 @@
+#include "EffectChain.h"
+#include "EffectTestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace effecttest;
+
+namespace
+{
+constexpr int blockSize = 512;
+
+// Runs the delay alone over the signal in blocks; `switchOnAt` >= 0 turns dlyOn on from
+// the block that contains that sample (the signal is cut into blocks there).
+Stereo delayed (EffectChain& chain, Stereo s, FxParams fx, int switchOnAt = -1)
+{
+    const bool finalOn = fx.dlyOn;
+    for (int start = 0; start < s.size();)
+    {
+        int n = std::min (blockSize, s.size() - start);
+        if (switchOnAt > start && switchOnAt < start + n)
+            n = switchOnAt - start;
+        fx.dlyOn = switchOnAt < 0 ? finalOn : start >= switchOnAt;
+        chain.processDelay (s.left.data() + start, s.right.data() + start, n, fx);
+        start += n;
+    }
+    return s;
+}
+
+struct DelayRig
+{
+    EffectChain chain;
+    double rate;
+
+    explicit DelayRig (double sampleRate = 44100.0) : rate (sampleRate) { chain.prepare (sampleRate, blockSize); }
+
+    FxParams echo (float samples, float feedback, bool ping = false, float spread = 1.0f) const
+    {
+        FxParams fx;
+        fx.dlyOn = true;
+        fx.dlyPing = ping;
+        fx.delaySeconds = secondsForSamples (rate, samples);
+        fx.dlyFb = feedback;
+        fx.dlyAmt = 1.0f;
+        fx.dlySpread = spread;
+        return fx;
+    }
+};
+
+Stereo impulse (int n)
+{
+    Stereo s (n);
+    s.left[0] = s.right[0] = 1.0f;
+    return s;
+}
+
+double energy (const std::vector<float>& x, int from, int to)
+{
+    double e = 0.0;
+    for (int i = from; i < to; ++i)
+        e += (double) x[(size_t) i] * x[(size_t) i];
+    return e;
+}
+} // namespace
+
+TEST (Delay, OffLeavesTheSignalExactlyAsItWas)
+{
+    const auto input = noise (4 * blockSize);
+    for (const bool ping : { false, true })
+    {
+        DelayRig rig;
+        auto fx = rig.echo (37.5f, 0.9f, ping, 0.3f);
+        fx.dlyOn = false;
+        EXPECT_TRUE (delayed (rig.chain, input, fx) == input) << "ping " << ping;
+    }
+}
+
+TEST (Delay, AnImpulseWithoutFeedbackEchoesOnceAfterTheDelay)
+{
+    DelayRig rig;
+    const auto out = delayed (rig.chain, impulse (1024), rig.echo (100.0f, 0.0f));
+    for (int i = 0; i < out.size(); ++i)
+    {
+        const float expected = (i == 0 || i == 100) ? 1.0f : 0.0f;
+        ASSERT_EQ (out.left[(size_t) i], expected) << i;
+        ASSERT_EQ (out.right[(size_t) i], expected) << i;
+    }
+}
+
+// Each repeat after the first is the one before it, halved and passed once more through
+// the 6 kHz one-pole, whose impulse response is c, c(1 - c), c(1 - c)^2, ...
+TEST (Delay, FeedbackRepeatsThroughTheDampingOnePole)
+{
+    DelayRig rig;
+    const float c = rig.chain.delayDampCoeff;
+    EXPECT_NEAR (c, 0.57466f, 1e-5f);
+
+    const auto out = delayed (rig.chain, impulse (400), rig.echo (100.0f, 0.5f));
+    EXPECT_EQ (out.left, out.right);
+    EXPECT_EQ (out.left[100], 1.0f);
+    EXPECT_EQ (energy (out.left, 1, 100), 0.0);
+    EXPECT_EQ (energy (out.left, 101, 200), 0.0);
+    EXPECT_NEAR (out.left[200], 0.5f * c, 1e-6f);
+    EXPECT_NEAR (out.left[201], 0.5f * c * (1.0f - c), 1e-6f);
+    EXPECT_NEAR (out.left[205], 0.5f * c * std::pow (1.0f - c, 5.0f), 1e-6f);
+    EXPECT_NEAR (out.left[300], 0.25f * c * c, 1e-6f);
+    EXPECT_NEAR (out.left[301], 0.25f * 2.0f * c * c * (1.0f - c), 1e-6f);
+}
+
+TEST (Delay, PingPongAtFullSpreadAlternatesBetweenTheSides)
+{
+    DelayRig rig;
+    const auto out = delayed (rig.chain, impulse (600), rig.echo (100.0f, 0.5f, true, 1.0f));
+    EXPECT_EQ (out.left[100], 1.0f);
+    for (int echo = 1; echo <= 4; ++echo)
+    {
+        const int from = echo * 100, to = from + 100;
+        const bool onLeft = echo % 2 == 1;
+        EXPECT_GT (energy (onLeft ? out.left : out.right, from, to), 1e-4) << "echo " << echo;
+        EXPECT_EQ (energy (onLeft ? out.right : out.left, from, to), 0.0) << "echo " << echo;
+    }
+}
+
+TEST (Delay, PingPongAtZeroSpreadSendsTheSameEchoesToBothSides)
+{
+    auto input = noise (2048, 0.5f, 3);
+    input.right = input.left;
+    DelayRig centred, wide;
+    const auto out = delayed (centred.chain, input, centred.echo (100.0f, 0.7f, true, 0.0f));
+    EXPECT_EQ (out.left, out.right);
+    EXPECT_NE (out.left, input.left);
+    const auto spreadOut = delayed (wide.chain, input, wide.echo (100.0f, 0.7f, true, 1.0f));
+    EXPECT_NE (spreadOut.left, spreadOut.right);
+}
+
+TEST (Delay, OutOfRangeValuesBehaveAsTheirLimits)
+{
+    struct Case { const char* name; float feedback, spread, limitFeedback, limitSpread; };
+    const Case cases[] = {
+        { "feedback above 0.9", 2.0f, 1.0f, 0.9f, 1.0f },
+        { "negative feedback", -1.0f, 1.0f, 0.0f, 1.0f },
+        { "NaN feedback", NAN, 1.0f, 0.0f, 1.0f },
+        { "spread above 1", 0.5f, 3.0f, 0.5f, 1.0f },
+        { "negative spread", 0.5f, -2.0f, 0.5f, 0.0f },
+    };
+    const auto input = noise (3000, 0.5f, 5);
+    for (const auto& c : cases)
+    {
+        DelayRig a, b;
+        const auto out = delayed (a.chain, input, a.echo (100.0f, c.feedback, true, c.spread));
+        const auto limit = delayed (b.chain, input, b.echo (100.0f, c.limitFeedback, true, c.limitSpread));
+        EXPECT_TRUE (out == limit) << c.name;
+    }
+}
+
+TEST (Delay, TheDelayLiesBetweenOneSampleAndSixSeconds)
+{
+    struct Case { const char* name; double rate; float seconds; int echoAt; };
+    const Case cases[] = {
+        { "zero", 44100.0, 0.0f, 1 },
+        { "below one sample", 44100.0, 0.3f / 44100.0f, 1 },
+        { "NaN", 44100.0, NAN, 1 },
+        { "18 s (6 beats at 20 BPM)", 44100.0, 18.0f, 264600 },
+        { "infinite", 48000.0, INFINITY, 288000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayRig rig (c.rate);
+        auto fx = rig.echo (1.0f, 0.0f);
+        fx.delaySeconds = c.seconds;
+        const auto out = delayed (rig.chain, impulse (c.echoAt + 10), fx);
+        EXPECT_EQ (out.left[(size_t) c.echoAt], 1.0f);
+        EXPECT_EQ (energy (out.left, 1, out.size()), 1.0);
+    }
+}
+
+// The lines run while the delay is off, so switching it on brings in what it heard.
+TEST (Delay, SwitchingOnBringsInEchoesAtOnce)
+{
+    DelayRig rig;
+    const auto out = delayed (rig.chain, impulse (300), rig.echo (100.0f, 0.0f), 50);
+    EXPECT_EQ (out.left[0], 1.0f);
+    EXPECT_EQ (out.left[100], 1.0f);
+    EXPECT_EQ (out.right[100], 1.0f);
+}
