@@ -27,8 +27,9 @@ struct SegmentValues
 constexpr double killFadeSeconds = 0.012;
 constexpr double sustainFracSeconds = 1.2;
 
-// The curved stages raise a 0..1 base to 4^curve. A curve of 0 is a plain line,
-// and pow (x, 1) is x, so the common straight envelope skips the power.
+// The curved stages raise a 0..1 base to 4^curve, in double, narrowed to float.
+// A curve of 0 is a plain line, and x^1 is x, so straight stages skip the power
+// (the power is most of a curved sample's cost).
 inline float curved (double base, double exponent) noexcept
 {
     return exponent == 1.0 ? (float) base : (float) std::pow (base, exponent);
@@ -45,33 +46,22 @@ inline float fadeGain (double position, const SegmentValues& s) noexcept
     return (float) juce::jlimit (0.0, 1.0, std::min (toEnd / s.fadeOutLen, fromStart / s.fadeInLen));
 }
 
-// Advances one voice over the segment and adds it to the output; returns with
-// v.active false once the voice has ended.
-void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
+// One voice's running state over a segment, held in locals while it renders.
+struct VoiceRun
 {
-    double position = v.position;
-    double currentRatio = v.currentRatio;
-    const double targetRatio = v.targetRatio;
-    double stageTime = v.stageTime;
-    int stage = v.stage;
-    float level = v.level;
-    const float releaseStartLevel = v.releaseStartLevel;
-    const float velocityGain = v.velocityGain;
-    bool active = true;
+    const SegmentValues& s;
+    double position, stageTime;
+    int stage;
+    float level;
+    const float releaseStartLevel, velocityGain;
 
-    for (int j = 0; j < numSamples; ++j)
+    // One output sample: moves the read position by advance (the ratio times the
+    // step), runs the envelope and adds the sound. False once the voice has ended.
+    forcedinline bool render (double advance, float* left, float* right, int j) noexcept
     {
-        if (s.glide)
-            currentRatio = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
-        else
-            currentRatio = targetRatio;
-
-        position = currentRatio * s.step + position;
+        position = advance + position;
         if (! (position < s.regionEnd)) // a NaN position ends the voice too
-        {
-            active = false;
-            break;
-        }
+            return false;
 
         stageTime += s.dt;
 
@@ -80,10 +70,7 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
             const double t = std::min (stageTime / killFadeSeconds, 1.0);
             level = (float) ((double) releaseStartLevel * (1.0 - t));
             if (t >= 1.0)
-            {
-                active = false;
-                break;
-            }
+                return false;
         }
         else if (! s.adsrOn)
         {
@@ -119,10 +106,7 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
             const double t = std::min (stageTime / s.release, 1.0);
             level = curved (1.0 - t, s.curveExpR) * releaseStartLevel;
             if (t >= 1.0)
-            {
-                active = false;
-                break;
-            }
+                return false;
         }
 
         const int i = (int) position;
@@ -132,14 +116,59 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
         const float gain = (level * velocityGain) * fadeGain (position, s);
         left[j] += sL * gain;
         right[j] += sR * gain;
+        return true;
+    }
+};
+
+// Advances one voice over the segment and adds it to the output; leaves
+// v.active false once the voice has ended.
+void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
+{
+    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel, v.velocityGain };
+    double currentRatio = v.currentRatio;
+    const double targetRatio = v.targetRatio;
+    bool active = true;
+    int j = 0;
+
+    if (s.glide)
+    {
+        // The glide step reaches a fixed point (often short of the target, by
+        // rounding); from there on the ratio stays the same for good.
+        for (; j < numSamples; ++j)
+        {
+            const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
+            const bool settled = next == currentRatio;
+            currentRatio = next;
+            if (! run.render (currentRatio * s.step, left, right, j))
+            {
+                active = false;
+                break;
+            }
+            if (settled)
+            {
+                ++j;
+                break;
+            }
+        }
+    }
+    else
+    {
+        currentRatio = targetRatio;
     }
 
+    // A steady ratio: the same advance every sample, taken out of the loop's
+    // chain of dependent operations.
+    const double advance = currentRatio * s.step;
+    for (; active && j < numSamples; ++j)
+        if (! run.render (advance, left, right, j))
+            active = false;
+
     v.active = active;
-    v.position = position;
+    v.position = run.position;
     v.currentRatio = currentRatio;
-    v.stageTime = stageTime;
-    v.stage = stage;
-    v.level = level;
+    v.stageTime = run.stageTime;
+    v.stage = run.stage;
+    v.level = run.level;
 }
 
 double stageDuration (int stage, const VoiceParams& p) noexcept

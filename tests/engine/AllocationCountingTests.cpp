@@ -147,9 +147,12 @@ TEST (AudioThreadAllocations, CounterSeesNewMallocAndJuceArrayGrowth)
 
     alloccount::begin();
     std::thread other ([] {
-        int* volatile q = new int (4);
-        delete q;
+        for (int k = 0; k < 1000; ++k)
+        {
+            int* volatile q = new int (k);
+            delete q;
+        }
     });
     other.join();
-    EXPECT_LE (alloccount::end().allocations, 1) << "only the thread object itself may count";
+    EXPECT_LT (alloccount::end().allocations, 10) << "only the thread's own creation may count";
 }
