@@ -508,3 +508,17 @@ TEST_F (HandOver, AReplacedSampleIsFreedByTheNextHandOverNotByTheAudioThread)
     engine.setSample (constantSample (4800));
     EXPECT_TRUE (skipped.expired());
 }
+
+TEST (HeldNoteStack, MakesRoomByDroppingTheOldestWhenFull)
+{
+    HeldNoteStack stack;
+    for (int n = 0; n < HeldNoteStack::capacity + 2; ++n)
+        stack.add (n);
+    ASSERT_EQ (stack.size(), HeldNoteStack::capacity);
+    EXPECT_EQ (stack[0], 2);
+    EXPECT_EQ (stack.getLast(), HeldNoteStack::capacity + 1);
+    stack.removeAllInstancesOf (50);
+    EXPECT_FALSE (stack.contains (50));
+    EXPECT_EQ (stack.size(), HeldNoteStack::capacity - 1);
+    EXPECT_EQ (stack[48], 51) << "order kept";
+}

@@ -146,6 +146,14 @@ TEST (VoiceRendering, GlideLeavesOnePercentOfTheDistanceAfterTheGlideTime)
     EXPECT_NEAR (rig.v().currentRatio, 1.990, 0.0005);
     EXPECT_NEAR (rig.v().currentRatio, 2.0 - std::exp (-4.6), 1e-6);
 
+    // Long after, the ratio is exactly where the per-sample step leads.
+    render (rig.engine, 40000 - 4320);
+    const double coef = 1.0 - std::exp (-4.6 / ((double) 0.09f * 48000.0));
+    double expected = 1.0;
+    for (int k = 0; k < 40000; ++k)
+        expected = (2.0 - expected) * coef + expected;
+    EXPECT_EQ (rig.v().currentRatio, expected);
+
     // Glide off moves the pitch at once, even with a glide time set.
     rig.engine.params.glideOn = false;
     rig.engine.triggerNote (48, velocity);
@@ -381,4 +389,38 @@ TEST (PlaybackSnapshot, EnvelopeStagesReportTheirFraction)
     EXPECT_EQ (snap.stage, EnvelopeStage::release);
     EXPECT_NEAR (snap.frac, 0.25f, 1e-5f);
     EXPECT_NEAR (snap.level, 0.4f * 0.75f, 1e-5f);
+}
+
+TEST (VoiceRendering, SegmentSizesDoNotChangeTheSound)
+{
+    auto play = [] (int blockSize) {
+        Rig rig (makeSample (48000, 44100.0, 2, [] (int ch, int i) { return std::sin ((float) i * (0.03f + 0.01f * (float) ch)); }),
+                 true);
+        auto& p = rig.engine.params;
+        p.glideOn = true;
+        p.glide = 0.005f; // settles (reaches its fixed point) within each part
+        p.attack = 0.01f;
+        p.decay = 0.05f;
+        p.sustain = 0.6f;
+        p.release = 0.04f;
+        p.curveA = 0.4f;
+        p.curveD = -0.7f;
+        p.curveR = 0.9f;
+        rig.engine.triggerNote (72, 0.9f);
+        auto first = render (rig.engine, 3000, blockSize);
+        rig.engine.releaseNote (72);
+        rig.engine.triggerNote (60, 0.6f); // a new voice that glides from nothing
+        rig.engine.triggerNote (72, 0.7f); // voice 0 again, gliding from its last ratio
+        auto second = render (rig.engine, 6000, blockSize);
+        first.left.insert (first.left.end(), second.left.begin(), second.left.end());
+        first.right.insert (first.right.end(), second.right.begin(), second.right.end());
+        return first;
+    };
+    const auto whole = play (4096);
+    for (int blockSize : { 1, 37, 512 })
+    {
+        const auto split = play (blockSize);
+        EXPECT_EQ (split.left, whole.left) << blockSize;
+        EXPECT_EQ (split.right, whole.right) << blockSize;
+    }
 }
