@@ -13,6 +13,10 @@
 #include <cmath>
 #include <memory>
 
+#ifdef __GLIBC__
+ #include <malloc.h>
+#endif
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -163,8 +167,16 @@ void BM_JuceSynthesiser24SamplerVoices (benchmark::State& state)
 
 // What the audio thread would pay if it dropped the last reference to a replaced
 // sample: freeing its audio (the engine parks it for the next hand-over instead).
+// Argument 0: seconds of stereo audio; argument 1: 1 to force every large block
+// into its own mapping, as glibc does for the first large blocks of a process,
+// so that freeing it is an munmap; 0 leaves glibc's adaptive threshold alone,
+// which after the first free serves same-sized blocks from the heap.
 void BM_FreeReplacedSample (benchmark::State& state)
 {
+   #ifdef __GLIBC__
+    if (state.range (1) != 0)
+        mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+   #endif
     const int frames = (int) (state.range (0) * rate);
     for (auto _ : state)
     {
@@ -176,7 +188,12 @@ void BM_FreeReplacedSample (benchmark::State& state)
         state.ResumeTiming();
         last.reset();
     }
-    state.SetLabel (juce::String (state.range (0)).toStdString() + " s stereo at 48 kHz");
+    state.SetLabel (juce::String (state.range (0)).toStdString() + " s stereo at 48 kHz"
+                    + (state.range (1) != 0 ? ", unmapped" : ", heap"));
+   #ifdef __GLIBC__
+    if (state.range (1) != 0)
+        mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024); // back to a fixed, large threshold
+   #endif
 }
 } // namespace
 
@@ -185,4 +202,4 @@ BENCHMARK (BM_Engine24Voices_EnvelopeOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Engine24Voices_EnvelopeOnStraight)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Engine24Voices_CurvedAttackThroughout)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceSynthesiser24SamplerVoices)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreeReplacedSample)->Arg (1)->Arg (10)->Arg (60)->Iterations (200)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreeReplacedSample)->ArgsProduct ({ { 1, 10, 60 }, { 0, 1 } })->Iterations (200)->Unit (benchmark::kMicrosecond);
