@@ -2,15 +2,16 @@
 // and, as the baseline, through juce::Synthesiser with 24 juce::SamplerVoices
 // playing the same sample and notes.
 //
-// Counters, from the wall time of the render loops: ns_per_voice_sample, and
-// core_percent, the share of one core that the 24 voices take in real time.
+// Counters, from the CPU time of the benchmark thread (robust on a busy machine):
+// ns_per_voice_sample, and core_percent, the share of one core that the 24 voices
+// take in real time. Google Benchmark prints such inverted rates with an "s"
+// suffix; the numbers themselves are nanoseconds and percent.
 
 #include "SamplerEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -56,15 +57,14 @@ SampleDataPtr engineSample()
     return s;
 }
 
-using Clock = std::chrono::steady_clock;
-
-void setCounters (benchmark::State& state, double renderSeconds)
+void setCounters (benchmark::State& state)
 {
     const double runs = (double) state.iterations();
     const double voiceSamples = (double) numVoices * numBlocks * blockSize;
     const double audioSeconds = (double) numBlocks * blockSize / rate;
-    state.counters["ns_per_voice_sample"] = renderSeconds * 1.0e9 / (voiceSamples * runs);
-    state.counters["core_percent"] = 100.0 * renderSeconds / (audioSeconds * runs);
+    const auto inverseRate = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * runs * 1.0e-9, inverseRate);
+    state.counters["core_percent"] = benchmark::Counter (audioSeconds * runs / 100.0, inverseRate);
 }
 
 enum class Envelope { off, on, onStraight, curvedThroughout };
@@ -90,10 +90,8 @@ void runEngine (benchmark::State& state, Envelope envelope)
 
     juce::AudioBuffer<float> out (2, blockSize);
     int voicesAtTheEnd = 0;
-    double renderSeconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = Clock::now();
         engine.prepare (rate);
         for (int k = 0; k < numVoices; ++k)
             engine.triggerNote (firstNote + k, 0.8f);
@@ -106,12 +104,11 @@ void runEngine (benchmark::State& state, Envelope envelope)
             engine.renderVoices (out.getWritePointer (0), out.getWritePointer (1), blockSize);
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
-        renderSeconds += std::chrono::duration<double> (Clock::now() - start).count();
         voicesAtTheEnd = 0;
         for (int i = 0; i < SamplerEngine::numVoices; ++i)
             voicesAtTheEnd += engine.voice (i).active ? 1 : 0;
     }
-    setCounters (state, renderSeconds);
+    setCounters (state);
     state.counters["voices_at_end"] = voicesAtTheEnd;
 }
 
@@ -148,10 +145,8 @@ void BM_JuceSynthesiser24SamplerVoices (benchmark::State& state)
     juce::AudioBuffer<float> out (2, blockSize);
     juce::MidiBuffer noMidi;
     int voicesAtTheEnd = 0;
-    double renderSeconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = Clock::now();
         for (int k = 0; k < numVoices; ++k)
             synth.noteOn (1, firstNote + k, 0.8f);
         for (int b = 0; b < numBlocks; ++b)
@@ -163,13 +158,12 @@ void BM_JuceSynthesiser24SamplerVoices (benchmark::State& state)
             synth.renderNextBlock (out, noMidi, 0, blockSize);
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
-        renderSeconds += std::chrono::duration<double> (Clock::now() - start).count();
         voicesAtTheEnd = 0;
         for (int i = 0; i < synth.getNumVoices(); ++i)
             voicesAtTheEnd += synth.getVoice (i)->isVoiceActive() ? 1 : 0;
         synth.allNotesOff (0, false);
     }
-    setCounters (state, renderSeconds);
+    setCounters (state);
     state.counters["voices_at_end"] = voicesAtTheEnd;
 }
 
