@@ -1,11 +1,10 @@
 #include "SamplerEngine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
-SamplerEngine::SamplerEngine()
-{
-    heldNotes.ensureStorageAllocated (128);
-}
+SamplerEngine::SamplerEngine() = default;
 
 void SamplerEngine::prepare (double newSampleRate)
 {
@@ -14,44 +13,212 @@ void SamplerEngine::prepare (double newSampleRate)
         v = VoiceSlot {};
 }
 
-void SamplerEngine::triggerNote (int, float) {}
-void SamplerEngine::releaseNote (int) {}
-void SamplerEngine::killAllVoices() {}
-int SamplerEngine::chooseVoice() const { return 0; }
-void SamplerEngine::assignVoice (int, int, float, double, double) {}
-double SamplerEngine::pitchRatioForNote (int, const SampleData&) const { return 1.0; }
+double SamplerEngine::pitchRatioForNote (int note, const SampleData& sample) const
+{
+    double root = sample.rootMidi;
+    if (params.foldRoot)
+    {
+        const double k = std::floor ((double) (std::lround (root) - 48) / 12.0);
+        root -= 12.0 * k;
+    }
+    if (! sample.hasPitch || ! params.autoTune)
+        root = 60.0;
+    return std::pow (2.0, ((double) note - ((double) params.rootShift + root) + (double) params.fine / 100.0) / 12.0);
+}
+
+void SamplerEngine::triggerNote (int note, float velocity)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (sampleLock);
+        takePendingSampleLocked();
+    }
+    if (currentSample == nullptr)
+        return;
+
+    const double ratio = pitchRatioForNote (note, *currentSample);
+
+    if (params.mono)
+    {
+        auto& v = voices[0];
+        const bool overlapping = ! heldNotes.isEmpty() && v.active && ! v.releasing;
+        heldNotes.removeAllInstancesOf (note);
+        heldNotes.add (note);
+
+        if (overlapping)
+        {
+            // Legato: the sounding voice only changes its pitch target.
+            v.note = note;
+            v.targetRatio = ratio;
+            return;
+        }
+        const double glideFrom = (params.glideOn && v.hasPlayed) ? v.currentRatio : -1.0;
+        assignVoice (0, note, velocity, ratio, glideFrom);
+        return;
+    }
+
+    int index = -1;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        if (v.active && v.note == note && ! v.releasing)
+        {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        index = chooseVoice();
+
+    const auto& chosen = voices[(size_t) index];
+    double glideFrom = -1.0;
+    if (params.glideOn && chosen.hasPlayed && (! params.legato || (chosen.active && ! chosen.releasing)))
+        glideFrom = chosen.currentRatio;
+    assignVoice (index, note, velocity, ratio, glideFrom);
+}
+
+int SamplerEngine::chooseVoice() const
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+
+    int oldest = 0;
+    for (int i = 1; i < numVoices; ++i)
+        if (voices[(size_t) i].age < voices[(size_t) oldest].age)
+            oldest = i;
+    return oldest;
+}
+
+void SamplerEngine::assignVoice (int index, int note, float velocity, double ratio, double glideFrom)
+{
+    auto& v = voices[(size_t) index];
+    v.active = true;
+    v.releasing = false;
+    v.killed = false;
+    v.hasPlayed = true;
+    v.note = note;
+    v.velocity = velocity;
+    v.velocityGain = std::min (1.1f, 0.83f * std::pow (juce::jlimit (0.0f, 1.0f, velocity) / 0.787f, 1.4f));
+
+    const double frames = currentSample != nullptr ? (double) currentSample->audio.getNumSamples() : 0.0;
+    v.position = frames * (double) juce::jlimit (0.0f, 1.0f, params.sampleStart);
+
+    v.targetRatio = ratio;
+    v.currentRatio = glideFrom > 0.0 ? glideFrom : ratio;
+
+    v.stageTime = 0.0;
+    if (params.adsrOn)
+    {
+        v.stage = EnvelopeStage::attack;
+        v.level = 0.0f;
+    }
+    else
+    {
+        v.stage = EnvelopeStage::sustain;
+        v.level = 1.0f;
+    }
+
+    ++ageCounter;
+    v.age = ageCounter;
+}
+
+void SamplerEngine::startRelease (VoiceSlot& v)
+{
+    v.releaseStartLevel = v.level;
+    v.stage = EnvelopeStage::release;
+    v.stageTime = 0.0;
+    v.releasing = true;
+}
+
+void SamplerEngine::releaseNote (int note)
+{
+    if (params.mono)
+    {
+        heldNotes.removeAllInstancesOf (note);
+        auto& v = voices[0];
+        if (! (v.active && v.note == note && ! v.releasing))
+            return; // a held note that is not the sounding one only leaves the stack
+
+        if (! heldNotes.isEmpty())
+        {
+            // Back to the newest key still held, without a retrigger.
+            const int previous = heldNotes.getLast();
+            v.note = previous;
+            if (currentSample != nullptr)
+                v.targetRatio = pitchRatioForNote (previous, *currentSample);
+            if (! params.glideOn)
+                v.currentRatio = v.targetRatio;
+        }
+        else if (params.adsrOn)
+        {
+            startRelease (v);
+        }
+        return;
+    }
+
+    if (! params.adsrOn)
+        return; // without the envelope a note plays to the end of its region
+
+    for (auto& v : voices)
+        if (v.active && v.note == note && ! v.releasing)
+            startRelease (v);
+}
+
+void SamplerEngine::killAllVoices()
+{
+    heldNotes.clearQuick();
+    for (auto& v : voices)
+    {
+        if (! v.active || v.killed)
+            continue;
+        v.releaseStartLevel = v.level;
+        v.stage = EnvelopeStage::kill;
+        v.stageTime = 0.0;
+        v.releasing = true;
+        v.killed = true;
+    }
+}
 
 void SamplerEngine::setSample (SampleDataPtr sample)
 {
-    SampleDataPtr previous; // released after the lock, so a large sample is never freed under it
+    // Both are released after the lock: freeing a large sample must never hold it.
+    SampleDataPtr previous;
+    SampleDataPtr retired;
     {
         const juce::SpinLock::ScopedLockType lock (sampleLock);
         previous = std::exchange (pendingSample, std::move (sample));
+        retired = std::move (retiredSample);
         resetPending = true;
     }
 }
 
-void SamplerEngine::takePendingSampleLocked() {}
-
-void SamplerEngine::renderVoices (float*, float*, int)
+void SamplerEngine::applyPendingReset()
 {
-    publishSnapshot (EnvelopeStage::idle, 0.0f, 0.0f, -1.0f);
+    // Voices stop without a fade; their other fields stay, so that the next
+    // note can still glide from voice 0's last ratio.
+    for (auto& v : voices)
+        v.active = false;
+    heldNotes.clearQuick();
+    resetPending = false;
 }
 
-void SamplerEngine::publishSnapshot (int stage, float frac, float level, float playPos)
+void SamplerEngine::takePendingSampleLocked()
 {
-    const juce::SpinLock::ScopedLockType lock (snapshotLock);
-    snapshot = { stage, frac, level, playPos };
+    if (resetPending)
+        applyPendingReset();
+    if (currentSample == pendingSample)
+        return;
+
+    // Every change of pendingSample goes through setSample, which empties the
+    // retired slot, so the slot is free here. Should it ever be taken, the older
+    // sample is dropped on this thread rather than leaked.
+    if (retiredSample == nullptr)
+        retiredSample = std::move (currentSample);
+    currentSample = pendingSample;
 }
 
 SampleDataPtr SamplerEngine::copyPendingSample() const
 {
     const juce::SpinLock::ScopedLockType lock (sampleLock);
     return pendingSample;
-}
-
-PlaybackSnapshot SamplerEngine::copySnapshot() const
-{
-    const juce::SpinLock::ScopedLockType lock (snapshotLock);
-    return snapshot;
 }

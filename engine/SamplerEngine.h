@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldNoteStack.h"
 #include "Parameters.h"
 #include "SampleData.h"
 
@@ -70,18 +71,21 @@ public:
 
     // Test access to audio-thread state (never used across threads).
     const VoiceSlot& voice (int index) const { return voices[(size_t) index]; }
-    const juce::Array<int>& heldNoteStack() const { return heldNotes; }
+    const HeldNoteStack& heldNoteStack() const { return heldNotes; }
 
 private:
-    // Applies a raised reset request and refreshes currentSample; caller holds sampleLock.
+    // Applies a raised reset request and makes the pending sample current; caller
+    // holds sampleLock.
     void takePendingSampleLocked();
+    void applyPendingReset();
+    void startRelease (VoiceSlot& v);
 
 public:
     double sampleRate = 44100.0;
 
 private:
     std::array<VoiceSlot, numVoices> voices {};
-    juce::Array<int> heldNotes;
+    HeldNoteStack heldNotes;
 
 public:
     VoiceParams params; // replaced by the audio callback once per block
@@ -91,6 +95,10 @@ private:
     mutable juce::SpinLock sampleLock;
     SampleDataPtr pendingSample;
     bool resetPending = false;
+    // The sample that the audio thread stopped playing. Parked here under sampleLock
+    // and released by the next setSample (or the destructor), so that the audio
+    // thread never frees a sample's memory.
+    SampleDataPtr retiredSample;
     SampleDataPtr currentSample;
     mutable juce::SpinLock snapshotLock;
     PlaybackSnapshot snapshot;
