@@ -69,6 +69,7 @@ void TonvaleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     engine.prepare (sampleRate);
     effects.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    blockEvents.ensureSize (blockEventBytes);
 }
 
 void TonvaleProcessor::releaseResources() {}
@@ -168,14 +169,21 @@ void TonvaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int n = buffer.getNumSamples();
     buffer.clear();
 
-    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    // Only channel messages go on: the engine acts on nothing longer, and turning a
+    // long system-exclusive message into a juce::MidiMessage would allocate here. The
+    // copy's storage is reserved in prepareToPlay, and the page's notes join it.
+    blockEvents.clear();
+    for (const auto metadata : midi)
+        if (metadata.numBytes <= 3)
+            blockEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    keyboardState.processNextMidiBuffer (blockEvents, 0, n, true);
     takeHostTempo();
 
     engine.params = readVoiceParams();
     const FxParams fx = readFxParams();
 
     int pos = 0;
-    for (const auto metadata : midi)
+    for (const auto metadata : blockEvents)
     {
         const int p = juce::jlimit (0, n, metadata.samplePosition);
         if (p > pos)

@@ -80,6 +80,11 @@ public:
 private:
     const bool sanitise;
 
+    // The block's channel messages and the page's notes; room for thousands of
+    // events, so that a busy block does not grow it on the audio thread.
+    static constexpr size_t blockEventBytes = 64 * 1024;
+    juce::MidiBuffer blockEvents;
+
     // Raw values looked up once at construction: the audio thread reads them per block.
     struct RawParams;
     std::unique_ptr<const RawParams> raw;

@@ -30,7 +30,8 @@ std::shared_ptr<SampleData> handOverSample (int round)
 }
 
 // One block's worth of MIDI: a storm of note-ons past the 24 voices, note-offs,
-// velocity-0 note-ons, ignored messages and now and then all-notes-off.
+// velocity-0 note-ons, ignored messages (a long SysEx among them) and now and then
+// all-notes-off.
 void fillStorm (juce::MidiBuffer& midi, int block, int blockSize)
 {
     midi.clear();
@@ -46,6 +47,9 @@ void fillStorm (juce::MidiBuffer& midi, int block, int blockSize)
     }
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 5);
     midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 6);
+    // A long system-exclusive message: too big for juce::MidiMessage's inline storage.
+    static const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0xf7 };
+    midi.addEvent (sysex, (int) sizeof (sysex), 7);
     if (block % 37 == 36)
         midi.addEvent (juce::MidiMessage::allNotesOff (5), blockSize / 2);
     if (block % 53 == 52)

@@ -93,7 +93,9 @@ TEST (EngineThreads, RenderHandOverAndEditorCopiesRunTogether)
             EXPECT_GE (snap.frac, 0.0f);
             EXPECT_LE (snap.frac, 1.0f);
             if (snap.stage == -1)
+            {
                 EXPECT_EQ (snap.playPos, -1.0f);
+            }
 
             // Page notes and parameter changes arrive from this thread too.
             processor.keyboardState.noteOn (1, 48 + tick % 24, 0.7f);
