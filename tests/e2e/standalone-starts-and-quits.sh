@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The standalone program starts on a bare X server with no sound device, shows its
-# window, and quits cleanly on SIGINT, leaving no process of its own behind.
+# window, and quits cleanly on SIGINT: the plug-in state is saved to the settings
+# file and no process of its own is left behind.
 # usage: standalone-starts-and-quits.sh <standalone executable> <work dir>
 set -euo pipefail
 
@@ -64,6 +65,9 @@ fi
 settings="$HOME/.config/Tonvale Sampler.settings"
 if [ ! -f "$settings" ]; then
     echo "no settings file after the quit: $settings"; ls -R "$HOME"; exit 1
+fi
+if ! grep -q 'name="filterState"' "$settings"; then
+    echo "the quit did not save the plug-in state"; cat "$settings"; exit 1
 fi
 
 echo "ok"

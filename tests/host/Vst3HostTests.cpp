@@ -1,4 +1,5 @@
 // Loads the built VST3 module with JUCE's own VST3 hosting code, as a host would.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -173,4 +174,117 @@ TEST (Vst3Host, ProcessesMidiAndRoundTripsItsState)
     other.instance->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (other.instance->getParameters()[0]->getValue(), 0.8f, 1.0e-5f);
     p.releaseResources();
+}
+
+namespace
+{
+// Writes a 48 kHz stereo float WAV file holding the given frames on both channels.
+juce::File writeFloatWav (const juce::File& file, const std::vector<float>& frames)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
+    juce::AudioBuffer<float> buffer (2, (int) frames.size());
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.copyFrom (ch, 0, frames.data(), (int) frames.size());
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+// Puts a sample path into a hosted instance's state, as a host restoring a project would.
+void restoreWithSamplePath (juce::AudioPluginInstance& p, const juce::File& sample, float volume)
+{
+    juce::MemoryBlock hostState;
+    p.getStateInformation (hostState);
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (head, nullptr);
+    auto* component = head->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+
+    juce::MemoryBlock ours;
+    ASSERT_TRUE (ours.fromBase64Encoding (component->getAllSubText()));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (xml->hasTagName ("PARAMETERS"));
+    xml->setAttribute ("samplePath", sample.getFullPathName());
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "volume")
+            param->setAttribute ("value", volume);
+
+    ours.reset();
+    juce::AudioProcessor::copyXmlToBinary (*xml, ours);
+    component->deleteAllTextElements();
+    component->addTextElement (ours.toBase64Encoding());
+    hostState.reset();
+    juce::AudioProcessor::copyXmlToBinary (*head, hostState);
+    p.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+// Plays note 60 for a second and returns the largest magnitude and whether anything was not finite.
+std::pair<float, bool> playNote (juce::AudioPluginInstance& p)
+{
+    p.setPlayConfigDetails (0, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    float peak = 0.0f;
+    bool allFinite = true;
+    for (int block = 0; block < 90; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float s = buffer.getSample (ch, i);
+                allFinite = allFinite && std::isfinite (s);
+                if (std::isfinite (s))
+                    peak = std::max (peak, std::abs (s));
+            }
+    }
+    p.releaseResources();
+    return { peak, allFinite };
+}
+} // namespace
+
+TEST (Vst3Host, ThePlugInClampsItsOutputToFullScale)
+{
+    const auto dir = juce::File::createTempFile ("tonvale-host");
+    dir.createDirectory();
+    // A full-scale square: at output 1 (gain 1.25) the standalone would reach 1.25.
+    std::vector<float> square (48000);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = ((i / 50) % 2 == 0) ? 1.0f : -1.0f;
+    const auto file = writeFloatWav (dir.getChildFile ("square.wav"), square);
+
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    restoreWithSamplePath (*host.instance, file, 1.0f);
+    const auto [peak, finite] = playNote (*host.instance);
+    EXPECT_TRUE (finite);
+    EXPECT_FLOAT_EQ (peak, 1.0f) << "the square must sound, and be clamped to full scale";
+    dir.deleteRecursively();
+}
+
+TEST (Vst3Host, ThePlugInTurnsNonFiniteDecodedSamplesIntoSilence)
+{
+    const auto dir = juce::File::createTempFile ("tonvale-host");
+    dir.createDirectory();
+    std::vector<float> poisoned (48000, 0.5f);
+    for (size_t i = 0; i < poisoned.size(); i += 7)
+        poisoned[i] = (i % 3 == 0) ? std::numeric_limits<float>::quiet_NaN()
+                                   : (i % 3 == 1 ? std::numeric_limits<float>::infinity()
+                                                 : -std::numeric_limits<float>::infinity());
+    const auto file = writeFloatWav (dir.getChildFile ("poisoned.wav"), poisoned);
+
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    restoreWithSamplePath (*host.instance, file, 0.8f);
+    const auto [peak, finite] = playNote (*host.instance);
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak, 0.1f) << "the finite part of the sample still plays";
+    EXPECT_LE (peak, 1.0f);
+    dir.deleteRecursively();
 }
