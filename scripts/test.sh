@@ -57,12 +57,15 @@ cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TONVALE_TSAN_SUPPRESSIONS:+:suppressions=$TONVALE_TSAN_SUPPRESSIONS}" \
     run_ctest build-tsan -L threaded
 
-if [ -f tests/fuzz/CMakeLists.txt ]; then
-    step "sample-loading fuzzer for ${fuzz_seconds} s"
-    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_FUZZERS=ON \
-        -DTONVALE_SANITIZE=address,undefined -DTONVALE_BUILD_PLUGIN=OFF -DTONVALE_BUILD_TESTS=OFF
-    cmake --build build-fuzz -j "$jobs" --target fuzz_sample_loading
-    bash tests/fuzz/run.sh build-fuzz "$fuzz_seconds"
-fi
+step "sample-loading fuzzer for ${fuzz_seconds} s"
+CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_FUZZERS=ON \
+    -DTONVALE_SANITIZE=address,undefined -DTONVALE_BUILD_PLUGIN=OFF -DTONVALE_BUILD_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target sample_load_fuzzer
+rm -rf build-fuzz/fuzz-corpus build-fuzz/fuzz-artifacts
+mkdir -p build-fuzz/fuzz-corpus build-fuzz/fuzz-artifacts
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    build-fuzz/tests/fuzz/sample_load_fuzzer -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=30 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/fuzz-artifacts/ \
+    build-fuzz/fuzz-corpus tests/fuzz/corpus
 
 step "all passed"
