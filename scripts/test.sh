@@ -49,11 +49,11 @@ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTONVALE_SANITIZE=address,undefin
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_ctest build-asan -L engine
+    run_ctest build-asan -L "engine|editor|webui"
 
 step "threaded tests under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_PLUGIN=OFF
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target engine_threaded_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TONVALE_TSAN_SUPPRESSIONS:+:suppressions=$TONVALE_TSAN_SUPPRESSIONS}" \
     run_ctest build-tsan -L threaded
 
