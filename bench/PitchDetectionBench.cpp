@@ -24,7 +24,8 @@ std::vector<float> tone (int n)
 
 void perMultiplyAdd (benchmark::State& state, double multiplyAddsPerIteration)
 {
-    // An inverted rate is seconds per unit; counting units of 1e-9 makes it nanoseconds.
+    // An inverted rate is seconds per unit; counting units of 1e-9 makes it nanoseconds
+    // (Google Benchmark still prints an "s" after the figure).
     state.counters["ns_per_mac"] = benchmark::Counter ((double) state.iterations() * multiplyAddsPerIteration * 1.0e-9,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -36,7 +36,8 @@ void loadTone (benchmark::State& state, juce::AudioFormat&& format)
     TonvaleProcessor processor (true);
     for (auto _ : state)
         benchmark::DoNotOptimize (processor.loadSampleFromMemory (bytes, "tone"));
-    // An inverted rate is seconds per unit; counting units of 1e-3 makes it milliseconds.
+    // An inverted rate is seconds per unit; counting units of 1e-3 makes it milliseconds
+    // (Google Benchmark still prints an "s" after the figure).
     state.counters["ms_per_audio_second"] = benchmark::Counter (
         (double) state.iterations() * seconds * 1.0e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

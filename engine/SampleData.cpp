@@ -131,6 +131,14 @@ std::shared_ptr<SampleData> makeSampleDataFromReader (juce::AudioFormatReader& r
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
         return nullptr;
 
+    // JUCE's WAV and AIFF readers step through the data a few kilobytes at a time
+    // and divide by the frame size: a header with thousands of channels, or fewer
+    // than 8 or more than 32 bits per sample, makes them loop forever or divide by
+    // zero. No real file has such a layout.
+    if (reader.numChannels > maxReaderChannels
+        || (reader.numChannels > 0 && (reader.bitsPerSample < 8 || reader.bitsPerSample > 32)))
+        return nullptr;
+
     const int length = (int) claimed;
     try
     {

@@ -32,12 +32,16 @@ std::int64_t peakLoadBytes (std::int64_t lengthInSamples, int channels) noexcept
 // How much a single load may take: half of the machine's memory.
 std::int64_t defaultSampleMemoryBudget();
 
+// The most channels a reader may claim for its file to be read at all.
+constexpr unsigned int maxReaderChannels = 1024;
+
 // Reads at most two channels of the reader's audio and builds the record.
 // sanitise: non-finite decoded values become 0 and every value is clamped to [-1, 1].
 // Returns nothing, having allocated nothing, when the reader claims more than
 // 2,147,483,647 samples per channel, when the load would need more than
-// memoryBudget bytes (see peakLoadBytes), or when its sample rate is not a
-// positive number; also when the memory cannot be had after all.
+// memoryBudget bytes (see peakLoadBytes), when its sample rate is not a positive
+// number, when it claims more than maxReaderChannels channels or other than 8 to
+// 32 bits per sample; also when the memory cannot be had after all.
 std::shared_ptr<SampleData> makeSampleDataFromReader (juce::AudioFormatReader& reader, bool autoTrim,
                                                       const juce::String& name, bool sanitise,
                                                       std::int64_t memoryBudget = defaultSampleMemoryBudget());

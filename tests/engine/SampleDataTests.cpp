@@ -18,12 +18,13 @@ juce::AudioBuffer<float> sineBetweenSilences()
 // A reader that claims whatever it is told and delivers silence.
 struct ClaimingReader final : juce::AudioFormatReader
 {
-    ClaimingReader (juce::int64 length, unsigned int channels, double rate) : juce::AudioFormatReader (nullptr, "claims")
+    ClaimingReader (juce::int64 length, unsigned int channels, double rate, unsigned int bits)
+        : juce::AudioFormatReader (nullptr, "claims")
     {
         lengthInSamples = length;
         numChannels = channels;
         sampleRate = rate;
-        bitsPerSample = 16;
+        bitsPerSample = bits;
     }
 
     bool readSamples (int* const* dest, int numDest, int offset, juce::int64, int num) override
@@ -122,21 +123,35 @@ TEST (MakeSampleData, TrimBoundsAtTheEdgesOfTheAudio)
 TEST (MakeSampleDataFromReader, RefusesWhatCannotBeHeldWithoutReading)
 {
     const auto oneSecondMono = peakLoadBytes (44100, 1);
-    const struct { const char* what; juce::int64 length; unsigned int channels; double rate; std::int64_t budget; bool ok; } cases[] = {
-        { "more than 2^31 - 1 frames", (juce::int64) INT_MAX + 1, 1, 44100.0, INT64_MAX, false },
-        { "4,294,967,295 frames", 4294967295LL, 2, 44100.0, INT64_MAX, false },
-        { "a negative length", -5, 1, 44100.0, INT64_MAX, false },
-        { "one byte over the budget", 44100, 1, 44100.0, oneSecondMono - 1, false },
-        { "exactly the budget", 44100, 1, 44100.0, oneSecondMono, true },
-        { "the budget counts two of four channels", 44100, 4, 44100.0, peakLoadBytes (44100, 2), true },
-        { "a sample rate of 0", 44100, 1, 0.0, INT64_MAX, false },
-        { "a NaN sample rate", 44100, 1, std::nan (""), INT64_MAX, false },
-        { "an infinite sample rate", 44100, 1, HUGE_VAL, INT64_MAX, false },
-        { "an enormous but finite rate still loads", 44100, 1, 1.0e300, INT64_MAX, true },
+    const struct
+    {
+        const char* what;
+        juce::int64 length;
+        unsigned int channels;
+        double rate;
+        unsigned int bits;
+        std::int64_t budget;
+        bool ok;
+    } cases[] = {
+        { "more than 2^31 - 1 frames", (juce::int64) INT_MAX + 1, 1, 44100.0, 16, INT64_MAX, false },
+        { "4,294,967,295 frames", 4294967295LL, 2, 44100.0, 16, INT64_MAX, false },
+        { "a negative length", -5, 1, 44100.0, 16, INT64_MAX, false },
+        { "one byte over the budget", 44100, 1, 44100.0, 16, oneSecondMono - 1, false },
+        { "exactly the budget", 44100, 1, 44100.0, 16, oneSecondMono, true },
+        { "the budget counts two of four channels", 44100, 4, 44100.0, 16, peakLoadBytes (44100, 2), true },
+        { "a sample rate of 0", 44100, 1, 0.0, 16, INT64_MAX, false },
+        { "a NaN sample rate", 44100, 1, std::nan (""), 16, INT64_MAX, false },
+        { "an infinite sample rate", 44100, 1, HUGE_VAL, 16, INT64_MAX, false },
+        { "an enormous but finite rate still loads", 44100, 1, 1.0e300, 16, INT64_MAX, true },
+        { "1,024 channels", 100, 1024, 44100.0, 32, INT64_MAX, true },
+        { "1,025 channels", 100, 1025, 44100.0, 8, INT64_MAX, false },
+        { "4 bits per sample", 100, 1, 44100.0, 4, INT64_MAX, false },
+        { "8 bits per sample", 100, 1, 44100.0, 8, INT64_MAX, true },
+        { "64 bits per sample", 100, 2, 44100.0, 64, INT64_MAX, false },
     };
     for (const auto& c : cases)
     {
-        ClaimingReader reader (c.length, c.channels, c.rate);
+        ClaimingReader reader (c.length, c.channels, c.rate, c.bits);
         const auto s = makeSampleDataFromReader (reader, true, "claimed.wav", false, c.budget);
         EXPECT_EQ (s != nullptr, c.ok) << c.what;
         if (! c.ok)

@@ -52,6 +52,49 @@ juce::MemoryBlock claimingWav (bool rf64, juce::int64 dataBytes)
     return out.getMemoryBlock();
 }
 
+// An AIFF file with a COMM chunk of the given fields (1,024 frames at 8 kHz) but no
+// sound-data chunk, so that nothing bounds the length the COMM chunk claims.
+juce::MemoryBlock claimingAiff (short channels, short bits)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 8 + 18 + 8 + 64);
+    out.write ("AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (channels);
+    out.writeIntBigEndian (1024);
+    out.writeShortBigEndian (bits);
+    const unsigned char rate8k[10] = { 0x40, 0x0b, 0xfa, 0, 0, 0, 0, 0, 0, 0 };
+    out.write (rate8k, 10);
+    out.write ("XTRA", 4);
+    out.writeIntBigEndian (64);
+    out.writeRepeatedByte (0x11, 64);
+    return out.getMemoryBlock();
+}
+
+// A 32-bit float WAV header with the given number of channels that claims four
+// frames and carries 64 bytes of them.
+juce::MemoryBlock manyChannelWav (int channels)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 16 + 8 + 64);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt (8000);
+    out.writeInt (8000 * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (4 * channels * 4);
+    out.writeRepeatedByte (0, 64);
+    return out.getMemoryBlock();
+}
+
 struct Encoded
 {
     const char* what;
@@ -228,6 +271,10 @@ TEST (SampleLoad, FailedLoadsChangeNothing)
         { "WAV claiming 4,294,967,295 frames", [&] { return p.loadSampleFromMemory (claimingWav (false, 0xffffffffLL), "x.wav"); } },
         { "RF64 claiming 2^33 frames", [&] { return p.loadSampleFromMemory (claimingWav (true, 1LL << 33), "x.wav"); } },
         { "RF64 claiming a negative length", [&] { return p.loadSampleFromMemory (claimingWav (true, -4096), "x.wav"); } },
+        // Layouts on which JUCE's PCM readers would loop forever or divide by zero.
+        { "WAV with 2,000 channels", [&] { return p.loadSampleFromMemory (manyChannelWav (2000), "x.wav"); } },
+        { "AIFF with 4 bits per sample", [&] { return p.loadSampleFromMemory (claimingAiff (1, 4), "x.aiff"); } },
+        { "AIFF with 0x8001 channels", [&] { return p.loadSampleFromMemory (claimingAiff ((short) 0x8001, 16), "x.aiff"); } },
     };
     for (const auto& c : cases)
     {
