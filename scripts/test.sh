@@ -63,9 +63,15 @@ CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTO
 cmake --build build-fuzz -j "$jobs" --target sample_load_fuzzer
 rm -rf build-fuzz/fuzz-corpus build-fuzz/fuzz-artifacts
 mkdir -p build-fuzz/fuzz-corpus build-fuzz/fuzz-artifacts
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     build-fuzz/tests/fuzz/sample_load_fuzzer -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/fuzz-artifacts/ \
-    build-fuzz/fuzz-corpus tests/fuzz/corpus
+    build-fuzz/fuzz-corpus tests/fuzz/corpus >build-fuzz/fuzz.log 2>&1; then
+    tail -n 80 build-fuzz/fuzz.log
+    echo "the fuzzer found a fault; the input is in build-fuzz/fuzz-artifacts/"
+    ls -l build-fuzz/fuzz-artifacts/
+    exit 1
+fi
+grep '^stat::' build-fuzz/fuzz.log
 
 step "all passed"
