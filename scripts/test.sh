@@ -41,6 +41,10 @@ cmake --build build -j "$jobs"
 
 step "tests"
 run_ctest build
+if [ -d build/e2e-screenshots ]; then
+    echo "screenshots of the end-to-end runs:"
+    ls -1 build/e2e-screenshots/* build/e2e/*/*.png 2>/dev/null || true
+fi
 
 [ "${TONVALE_QUICK:-0}" = 1 ] && exit 0
 
