@@ -18,13 +18,16 @@ void settle (Block& block, Process&& process)
 }
 } // namespace
 
-static void BM_NetworkReverb (benchmark::State& state)
+// A held setting, processed by one of the network's two paths.
+using ReverbPath = void (NetworkReverb::*) (float*, float*, int, float, float, bool, float, float);
+
+static void runHeldSetting (benchmark::State& state, ReverbPath path)
 {
     const juce::ScopedNoDenormals noDenormals;
     NetworkReverb reverb;
     reverb.prepare (rate);
     Block block;
-    auto run = [&] { reverb.process (block.left(), block.right(), size, 0.4f, 0.35f, true, 20.0f, 20000.0f); };
+    auto run = [&] { (reverb.*path) (block.left(), block.right(), size, 0.4f, 0.35f, true, 20.0f, 20000.0f); };
     settle (block, run);
     for (auto _ : state)
     {
@@ -34,25 +37,15 @@ static void BM_NetworkReverb (benchmark::State& state)
     }
     reportPerSample (state);
 }
+
+static void BM_NetworkReverb (benchmark::State& state) { runHeldSetting (state, &NetworkReverb::process); }
 BENCHMARK (BM_NetworkReverb);
 
 // The same network computing every decay gain (powf) and mix gain (cosf, sinf) afresh
 // on each sample: what the reuse in process saves.
 static void BM_NetworkReverbWithoutReuse (benchmark::State& state)
 {
-    const juce::ScopedNoDenormals noDenormals;
-    NetworkReverb reverb;
-    reverb.prepare (rate);
-    Block block;
-    auto run = [&] { reverb.processWithoutReuse (block.left(), block.right(), size, 0.4f, 0.35f, true, 20.0f, 20000.0f); };
-    settle (block, run);
-    for (auto _ : state)
-    {
-        block.refill();
-        run();
-        benchmark::DoNotOptimize (block.left());
-    }
-    reportPerSample (state);
+    runHeldSetting (state, &NetworkReverb::processWithoutReuse);
 }
 BENCHMARK (BM_NetworkReverbWithoutReuse);
 
