@@ -37,12 +37,9 @@ void EffectChain::prepare (double newSampleRate, int maximumBlockSize)
     delayRight.prepare (spec);
 
     reverb.prepare (newSampleRate);
-
-    saturator.clearRunningState();
+    // The saturator's and the filter's running states are cleared by reset() below.
     saturator.sampleRate = (float) newSampleRate;
-
     filter.sampleRate = (float) newSampleRate;
-    filter.reset();
 
     // 6 kHz one-pole in the delay's feedback path.
     delayDampCoeff = 1.0f - std::exp (-37699.113f / (float) newSampleRate);
@@ -102,12 +99,15 @@ void EffectChain::processDelay (float* left, float* right, int numSamples, const
         delaySamples = std::min (delaySamples, (float) (sampleRate * 6.0));
     const float spread = clampEffectValue (fx.dlySpread, 0.0f, 1.0f);
     const float amount = fx.dlyAmt;
+    // The time holds for the whole call: set once rather than with every read.
+    delayLeft.setDelay (delaySamples);
+    delayRight.setDelay (delaySamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float in = (left[i] + right[i]) * 0.5f;
-        const float a = delayLeft.popSample (0, delaySamples);
-        const float b = delayRight.popSample (0, delaySamples);
+        const float a = delayLeft.popSample (0);
+        const float b = delayRight.popSample (0);
         delayDampLeft += (a - delayDampLeft) * delayDampCoeff;
         delayDampRight += (b - delayDampRight) * delayDampCoeff;
 
