@@ -76,6 +76,8 @@ juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
         { "ready", &TonvaleEditor::onReadyEvent },
         { "newsDismiss", &TonvaleEditor::onNewsDismissEvent },
         { "newsOpen", &TonvaleEditor::onNewsOpenEvent },
+        { "openUrl", &TonvaleEditor::onOpenUrlEvent },
+        { "clear", &TonvaleEditor::onClearEvent },
     };
     for (const auto& [name, listener] : listeners)
     {
@@ -86,14 +88,6 @@ juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
             (this->*listener) (payload);
         });
     }
-    // "openUrl" needs nothing of the editor.
-    options = options.withEventListener ("openUrl", [] (const juce::var& payload) { onOpenUrlEvent (payload); });
-    options = options.withEventListener ("clear", [this] (const juce::var& payload)
-    {
-        if (probe != nullptr)
-            probe->pageEventReceived ("clear");
-        onClearEvent (payload);
-    });
     if (probe != nullptr)
         options = options.withEventListener (WebViewProbe::eventName, [this] (const juce::var& answer) { probe->pageAnswered (answer); });
     return options;

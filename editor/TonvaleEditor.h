@@ -39,7 +39,7 @@ public:
     void onReadyEvent (const juce::var& payload);
     void onNewsDismissEvent (const juce::var& payload);
     void onNewsOpenEvent (const juce::var& payload);
-    static void onOpenUrlEvent (const juce::var& payload);
+    void onOpenUrlEvent (const juce::var& payload);
     void onClearEvent (const juce::var& payload);
 
     bool hasWebView() const noexcept { return browser != nullptr; }
