@@ -18,17 +18,7 @@ bool TonvaleProcessor::loadSampleFromFile (const juce::File& file)
     if (reader == nullptr)
         return false;
 
-    auto record = makeSampleDataFromReader (*reader, autoTrim, file.getFileName(), sanitisesAudio(),
-                                            sampleMemoryBudget);
-    reader.reset();
-    if (record == nullptr)
-        return false;
-
-    resetSampleRegion();
-    engine.setSample (std::move (record));
-    setSampleInfo (file.getFullPathName(), file.getFileName());
-    ++sampleGeneration;
-    return true;
+    return adoptDecodedSample (std::move (reader), autoTrim, file.getFileName(), file.getFullPathName());
 }
 
 bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, const juce::String& name)
@@ -43,6 +33,12 @@ bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, con
         return false;
 
     const bool autoTrim = autoTrimOn (valueTreeState);
+    return adoptDecodedSample (std::move (reader), autoTrim, name, {});
+}
+
+bool TonvaleProcessor::adoptDecodedSample (std::unique_ptr<juce::AudioFormatReader> reader, bool autoTrim,
+                                           const juce::String& name, const juce::String& path)
+{
     auto record = makeSampleDataFromReader (*reader, autoTrim, name, sanitisesAudio(), sampleMemoryBudget);
     reader.reset();
     if (record == nullptr)
@@ -50,7 +46,7 @@ bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, con
 
     resetSampleRegion();
     engine.setSample (std::move (record));
-    setSampleInfo ({}, name);
+    setSampleInfo (path, name);
     ++sampleGeneration;
     return true;
 }

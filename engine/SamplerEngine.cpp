@@ -4,6 +4,15 @@
 #include <cmath>
 #include <utility>
 
+namespace
+{
+// A voice that sounds a note and still answers to its key.
+bool holdsNote (const VoiceSlot& v, int note) noexcept
+{
+    return v.active && v.note == note && ! v.releasing;
+}
+} // namespace
+
 SamplerEngine::SamplerEngine() = default;
 
 void SamplerEngine::prepare (double newSampleRate)
@@ -59,8 +68,7 @@ void SamplerEngine::triggerNote (int note, float velocity)
     int index = -1;
     for (int i = 0; i < numVoices; ++i)
     {
-        const auto& v = voices[(size_t) i];
-        if (v.active && v.note == note && ! v.releasing)
+        if (holdsNote (voices[(size_t) i], note))
         {
             index = i;
             break;
@@ -136,7 +144,7 @@ void SamplerEngine::releaseNote (int note)
     {
         heldNotes.removeAllInstancesOf (note);
         auto& v = voices[0];
-        if (! (v.active && v.note == note && ! v.releasing))
+        if (! holdsNote (v, note))
             return; // a held note that is not the sounding one only leaves the stack
 
         if (! heldNotes.isEmpty())
@@ -160,7 +168,7 @@ void SamplerEngine::releaseNote (int note)
         return; // without the envelope a note plays to the end of its region
 
     for (auto& v : voices)
-        if (v.active && v.note == note && ! v.releasing)
+        if (holdsNote (v, note))
             startRelease (v);
 }
 

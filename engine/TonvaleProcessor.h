@@ -66,6 +66,10 @@ public:
     juce::AudioFormatManager formatManager;
 
 private:
+    // Decodes and analyses a reader's audio and makes it the sample; false (nothing
+    // changed) when the loader refuses it.
+    bool adoptDecodedSample (std::unique_ptr<juce::AudioFormatReader> reader, bool autoTrim,
+                             const juce::String& name, const juce::String& path);
     void setSampleInfo (const juce::String& path, const juce::String& name);
     void takeHostTempo();
 

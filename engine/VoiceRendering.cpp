@@ -171,14 +171,15 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
     v.level = run.level;
 }
 
-double stageDuration (int stage, const VoiceParams& p) noexcept
+// How long a stage lasts, for the snapshot's progress through it.
+double stageDuration (int stage, const SegmentValues& s) noexcept
 {
     double d = sustainFracSeconds;
     switch (stage)
     {
-        case EnvelopeStage::attack:  d = std::max ((double) p.attack, 0.001); break;
-        case EnvelopeStage::decay:   d = std::max ((double) p.decay, 0.002); break;
-        case EnvelopeStage::release: d = std::max ((double) p.release, 0.005); break;
+        case EnvelopeStage::attack:  d = s.attack; break;
+        case EnvelopeStage::decay:   d = s.decay; break;
+        case EnvelopeStage::release: d = s.release; break;
         case EnvelopeStage::kill:    d = killFadeSeconds; break;
         default: break;
     }
@@ -242,7 +243,7 @@ void SamplerEngine::renderVoices (float* left, float* right, int numSamples)
         return;
     }
 
-    const double frac = juce::jlimit (0.0, 1.0, newest->stageTime / stageDuration (newest->stage, params));
+    const double frac = juce::jlimit (0.0, 1.0, newest->stageTime / stageDuration (newest->stage, s));
     publishSnapshot (newest->stage, (float) frac, newest->level, (float) (newest->position / len));
 }
 
