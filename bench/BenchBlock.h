@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -39,6 +40,36 @@ public:
 
 private:
     juce::AudioBuffer<float> source, work;
+};
+
+// The JUCE baseline for filtering: the same chain of juce::dsp::IIR::Filter biquads on
+// each channel, their coefficients made once.
+template <size_t N>
+class JuceBiquads
+{
+public:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    explicit JuceBiquads (const std::array<Coefficients::Ptr, N>& coefficients)
+    {
+        for (auto& channel : filters)
+            for (size_t k = 0; k < N; ++k)
+                channel[k].coefficients = coefficients[k];
+    }
+
+    void process (float* left, float* right)
+    {
+        float* channels[] = { left, right };
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto& f : filters[(size_t) ch])
+            {
+                juce::dsp::AudioBlock<float> mono (&channels[ch], 1, (size_t) size);
+                f.process (juce::dsp::ProcessContextReplacing<float> (mono));
+            }
+    }
+
+private:
+    std::array<std::array<juce::dsp::IIR::Filter<float>, N>, 2> filters;
 };
 
 // Reports the time per stereo sample ("per_sample", in seconds with SI prefixes).

@@ -48,16 +48,12 @@ static void BM_JuceBlocksChain (benchmark::State& state)
     line.prepare ({ rate, (juce::uint32) size, 2 });
     juce::Reverb reverb;
     reverb.setSampleRate (rate);
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    const Coefficients::Ptr coefficients[] = {
+    using Coefficients = JuceBiquads<3>::Coefficients;
+    JuceBiquads<3> filters ({
         Coefficients::makeHighPass (rate, 120.0f),
         Coefficients::makePeakFilter (rate, 1000.0f, 0.9f, juce::Decibels::decibelsToGain (4.0f)),
         Coefficients::makeLowPass (rate, 8000.0f),
-    };
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 3>, 2> filters;
-    for (auto& channel : filters)
-        for (size_t k = 0; k < channel.size(); ++k)
-            channel[k].coefficients = coefficients[k];
+    });
     const float delay = (float) rate * 0.25f;
 
     Block block;
@@ -75,12 +71,7 @@ static void BM_JuceBlocksChain (benchmark::State& state)
                 channels[ch][i] += 0.3f * echo;
             }
         reverb.processStereo (block.left(), block.right(), size);
-        for (int ch = 0; ch < 2; ++ch)
-            for (auto& f : filters[(size_t) ch])
-            {
-                juce::dsp::AudioBlock<float> mono (&channels[ch], 1, (size_t) size);
-                f.process (juce::dsp::ProcessContextReplacing<float> (mono));
-            }
+        filters.process (block.left(), block.right());
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);

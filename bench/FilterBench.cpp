@@ -47,29 +47,19 @@ BENCHMARK (BM_FilterSection);
 static void BM_JuceIirBiquads (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    const Coefficients::Ptr coefficients[] = {
+    using Coefficients = JuceBiquads<5>::Coefficients;
+    JuceBiquads<5> filters ({
         Coefficients::makeHighPass (rate, 120.0f, 0.5412f),
         Coefficients::makeHighPass (rate, 120.0f, 1.3066f),
         Coefficients::makePeakFilter (rate, 1000.0f, 0.9f, juce::Decibels::decibelsToGain (4.0f)),
         Coefficients::makeLowPass (rate, 8000.0f, 0.5412f),
         Coefficients::makeLowPass (rate, 8000.0f, 1.3066f),
-    };
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 5>, 2> filters;
-    for (auto& channel : filters)
-        for (size_t k = 0; k < channel.size(); ++k)
-            channel[k].coefficients = coefficients[k];
+    });
     Block block;
     for (auto _ : state)
     {
         block.refill();
-        float* channels[] = { block.left(), block.right() };
-        for (int ch = 0; ch < 2; ++ch)
-            for (auto& f : filters[(size_t) ch])
-            {
-                juce::dsp::AudioBlock<float> mono (&channels[ch], 1, (size_t) size);
-                f.process (juce::dsp::ProcessContextReplacing<float> (mono));
-            }
+        filters.process (block.left(), block.right());
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);
