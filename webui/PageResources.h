@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-// The page document (webui/index.html), embedded byte for byte at build time.
+// The page document, assembled from webui/page/ and embedded byte for byte at build time.
 namespace BinaryData
 {
 extern const unsigned char index_html[];

@@ -1,6 +1,6 @@
 // Test harness for the page document: the system's Chromium, driven by
-// playwright-core, opens webui/index.html with a scripted stand-in for the editor's
-// native side in place of JUCE's web-view bridge.
+// playwright-core, opens the assembled page document (build/webui/index.html) with a
+// scripted stand-in for the editor's native side in place of JUCE's web-view bridge.
 //
 //   const browser = await launchBrowser();
 //   const session = await openPage(browser, { viewport: { width: 1350, height: 900 } });
@@ -18,7 +18,8 @@ const { chromium } = await import('playwright-core').catch(error => {
   throw new Error(`playwright-core is not installed: run "npm ci" in ${here} (${error.message})`);
 });
 
-export const PAGE_FILE = process.env.TONVALE_PAGE || resolve(here, '../../webui/index.html');
+// The document as the build assembles and embeds it, not its sources under webui/page/.
+export const PAGE_FILE = process.env.TONVALE_PAGE || resolve(here, '../../build/webui/index.html');
 
 // The page is served from an address of its own, as the web view serves it from its
 // resource-provider root; every other request is recorded and refused.

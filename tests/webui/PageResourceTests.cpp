@@ -54,12 +54,12 @@ TEST (ServeResource, AnswersOnlyTheRootPathsWithTheWholeDocument)
     }
 }
 
-// The build must carry the source file's bytes unchanged: no line-end or encoding
-// conversion, nothing cut off, no terminator added.
-TEST (ServeResource, EmbedsTheSourceFileByteForByte)
+// What is served must be the assembled document exactly: no line-end or encoding
+// conversion on the way into the binary, nothing cut off, no terminator added.
+TEST (ServeResource, EmbedsTheAssembledDocumentByteForByte)
 {
-    juce::MemoryBlock source;
-    ASSERT_TRUE (juce::File (TONVALE_PAGE_DOCUMENT).loadFileAsData (source));
+    juce::MemoryBlock assembled;
+    ASSERT_TRUE (juce::File (TONVALE_PAGE_DOCUMENT).loadFileAsData (assembled));
 
-    EXPECT_EQ (std::string (static_cast<const char*> (source.getData()), source.getSize()), embeddedPage());
+    EXPECT_EQ (std::string (static_cast<const char*> (assembled.getData()), assembled.getSize()), embeddedPage());
 }
