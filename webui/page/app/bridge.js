@@ -3,7 +3,6 @@
 const B = (window.__JUCE__ && window.__JUCE__.backend) || null;
 
 const $ = sel => document.querySelector(sel);
-const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
 const on = v => { const n = Number(v); return n !== 0 && !Number.isNaN(n); };
 
 function send(id, payload) {

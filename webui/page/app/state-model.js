@@ -24,8 +24,3 @@ let handleDrag = null;
 let waveDrag = null;
 let eqDragging = false;
 let lastStateSig = '';
-
-function setParam(id, value) {
-  P[id] = value;
-  send('param', { id, value });
-}

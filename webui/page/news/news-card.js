@@ -1,10 +1,6 @@
 const B = (window.__JUCE__ && window.__JUCE__.backend) || null;
 const $ = sel => document.querySelector(sel);
 
-function send(id, payload) {
-  if (B) B.emitEvent(id, payload === undefined ? {} : payload);
-}
-
 const box = $('#news');
 const card = $('#newsCard');
 let item = null;
