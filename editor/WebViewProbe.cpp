@@ -69,6 +69,28 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     scheduleReport (browser);
+
+    juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
+    {
+        if (! *alive || safe == nullptr)
+            return;
+        // Asked to, the page then tries to leave for another address and, a little later,
+        // says where it is: still on our page when the web view refused to go.
+        const auto elsewhere = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_LEAVE", {});
+        if (elsewhere.isEmpty())
+            return;
+        safe->evaluateJavascript ("location.href = " + juce::JSON::toString (elsewhere) + ";",
+                                  [] (juce::WebBrowserComponent::EvaluationResult) {});
+        juce::Timer::callAfterDelay (stateWatchMs, [alive, safe]
+        {
+            if (! *alive || safe == nullptr)
+                return;
+            safe->evaluateJavascript (juce::String (R"JS(
+window.__JUCE__.backend.emitEvent(EVENT, { what: 'after', href: location.href, app: !!document.getElementById('app') });
+)JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
+                                      [] (juce::WebBrowserComponent::EvaluationResult) {});
+        });
+    });
 }
 
 // Every stateWatchMs while the page lives: what arrived and what the page shows of it,

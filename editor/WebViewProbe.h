@@ -12,7 +12,8 @@
 // value it finds under one local-storage key
 // and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
 // own bridge, as the event eventName, since JUCE's Linux web view loses the results of
-// evaluateJavascript.
+// evaluateJavascript. When TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then
+// tries to go there and afterwards reports the address it is on.
 class WebViewProbe
 {
 public:

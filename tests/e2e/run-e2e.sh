@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, sigterm, plugin, storage, nodisplay, controls
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -72,6 +72,7 @@ lines = open(sys.argv[1]).read().splitlines()
 answers = [json.loads(l[len("probe "):]) for l in lines if l.startswith("probe ")]
 pages = [a for a in answers if a.get("what") == "page"]
 states = [a for a in answers if a.get("what") == "states"]
+afters = [a for a in answers if a.get("what") == "after"]
 events = [l[len("event "):] for l in lines if l.startswith("event ")]
 if not eval(sys.argv[2]):
     print("FAIL: " + sys.argv[3], file=sys.stderr)
@@ -201,6 +202,14 @@ standalone)
     # The sample's name is "tône.wav": every state carries a non-ASCII character.
     check 'states[0]["shown"]["file"] == "t\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the page did not apply the state (sample name, fold, octave names)'
+    ;;
+navigation)
+    # Our own scheme on another host would be served our page again, bridge and all; the
+    # web view must refuse to go there, as it refuses every address but our page's.
+    start_xvfb
+    TONVALE_WEBVIEW_PROBE_LEAVE="juce://elsewhere.example/" run_standalone "" 4 -
+    check 'afters and afters[0]["href"].startswith("juce://juce.backend/") and afters[0]["app"]' \
+          "the web view left our page"
     ;;
 sigterm)
     start_xvfb
