@@ -1,0 +1,88 @@
+// Drops anywhere on the window load a sample: a dropped file travels as Base64, a
+// dropped link or path as a path that the native side opens itself.
+const AUDIO_RX = /\.(wav|aif|aiff|mp3|flac|ogg|m4a)$/i;
+let dragDepth = 0;
+
+// The bytes go to btoa through String.fromCharCode in pieces, since one call with a
+// whole file's bytes as arguments would pass the script engine's argument limit.
+function base64Of(bytes) {
+  let bin = '';
+  for (let i = 0; i < bytes.length; i += 32768)
+    bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+  return btoa(bin);
+}
+
+function sendFileData(file) {
+  if (!AUDIO_RX.test(file.name)) {
+    toast('That is not an audio file');
+    return;
+  }
+  const reader = new FileReader();
+  reader.onload = () => {
+    send('dropFile', { name: file.name, data: base64Of(new Uint8Array(reader.result)) });
+    toast('Loading ' + file.name);
+  };
+  reader.readAsArrayBuffer(file);
+}
+
+// The first usable line of a uri-list or plain text, as a path of this system. A file
+// URI with a drive letter (file:///C:/x/Kick%20A.wav) gives the Windows form
+// C:\x\Kick A.wav; any other file URI (file:///home/u/Kick%20A.wav) the POSIX path
+// /home/u/Kick A.wav. Malformed percent escapes throw.
+function pathFromUri(text) {
+  const line = String(text || '').split('\n').map(l => l.replace(/\r$/, ''))
+                                 .find(l => l !== '' && !l.startsWith('#'));
+  if (line === undefined) return '';
+  if (!line.startsWith('file:')) return line.trim();
+  let rest = line.startsWith('file://') ? line.slice(7) : line.slice(5);
+  if (rest.startsWith('/')) rest = rest.slice(1);
+  rest = decodeURIComponent(rest);
+  if (/^[A-Za-z]:/.test(rest)) return rest.replace(/\//g, '\\');
+  return '/' + rest;
+}
+
+// The file name a path ends in: after the last "/" of a POSIX path, where a backslash
+// is an ordinary character, else after the last "\" or "/".
+function lastPathPart(path) {
+  const cut = path.startsWith('/') ? path.lastIndexOf('/')
+                                   : Math.max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+  return path.slice(cut + 1);
+}
+
+window.addEventListener('dragenter', ev => {
+  ev.preventDefault();
+  dragDepth++;
+  wrap.classList.add('over');
+});
+window.addEventListener('dragleave', () => {
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (dragDepth === 0) wrap.classList.remove('over');
+});
+window.addEventListener('dragover', ev => {
+  ev.preventDefault();
+  if (ev.dataTransfer) ev.dataTransfer.dropEffect = 'copy';
+});
+window.addEventListener('drop', ev => {
+  ev.preventDefault();
+  dragDepth = 0;
+  wrap.classList.remove('over');
+  const dt = ev.dataTransfer;
+  if (dt && dt.files && dt.files.length) {
+    sendFileData(dt.files[0]);
+    return;
+  }
+  let path = '';
+  if (dt) {
+    try {
+      path = pathFromUri(dt.getData('text/uri-list') || dt.getData('text/plain'));
+    } catch {
+      path = '';
+    }
+  }
+  if (path && AUDIO_RX.test(path)) {
+    send('dropPath', { path });
+    toast('Loading ' + lastPathPart(path));
+    return;
+  }
+  toast('Could not read the dropped item');
+});
