@@ -6,7 +6,6 @@ const BUILTIN = {
   Stab: { attack: 0.004, decay: 0.22, sustain: 0.25, release: 0.15, curveA: 0, curveD: 0.4, curveR: 0 },
   808: { attack: 0.001, decay: 1.1, sustain: 0, release: 0.4, curveA: 0, curveD: 0.6, curveR: 0.6 },
 };
-const PRESET_KEYS = ['attack', 'decay', 'sustain', 'release', 'curveA', 'curveD', 'curveR'];
 const STORE = 'tonvale.presets.v1';
 
 // The user's presets once written; until then they are read from storage on each use.
@@ -76,7 +75,7 @@ function applyPreset(name) {
   const preset = ownKey(BUILTIN, name) ? BUILTIN[name] : ownKey(user, name) ? user[name] : null;
   if (!preset || typeof preset !== 'object') return;
   setParam('adsrOn', 1);
-  for (const id of PRESET_KEYS) setParam(id, Number(preset[id]) || 0);
+  for (const id of ENV_KEYS) setParam(id, Number(preset[id]) || 0);
   activePreset = name;
   markPreset();
   syncControls();

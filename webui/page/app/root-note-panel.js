@@ -1,17 +1,9 @@
 // The root-note panel: the detected root with its tuning meter and confidence, and
 // the controls that move the root, fine-tune it and switch the automatic tuning.
-const SVG_NS = 'http://www.w3.org/2000/svg';
-
 // The name and octave shown in the big note, so that its bump plays only on a change.
 let lastNoteKey = '';
 // Where the needle stands, kept so that a meter rebuilt for a new theme keeps its reading.
 let needleX = 100;
-
-function svgEl(tag, attrs) {
-  const el = document.createElementNS(SVG_NS, tag);
-  for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
-  return el;
-}
 
 function setNeedle(x) {
   needleX = x;
