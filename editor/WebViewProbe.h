@@ -11,13 +11,16 @@
 // received and what it shows of them, and a value it finds under one local-storage key
 // and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
 // own bridge, as the event eventName, since JUCE's Linux web view loses the results of
-// evaluateJavascript.
+// evaluateJavascript. When TONVALE_WEBVIEW_PROBE_PANELS names an audio file, a third
+// script then plays the page as a user would (Demo, a click on the waveform, a computer
+// key, that file dropped as a file address) and reports what the page showed and what
+// the playback snapshot did after each step.
 class WebViewProbe
 {
 public:
     static std::unique_ptr<WebViewProbe> fromEnvironment();
 
-    explicit WebViewProbe (juce::File output, juce::String valueToStore);
+    WebViewProbe (juce::File output, juce::String valueToStore, juce::String fileToDrop = {});
     ~WebViewProbe();
 
     static constexpr const char* eventName = "tonvaleProbe";
@@ -28,8 +31,10 @@ public:
 
 private:
     void write (const juce::String& line);
+    void playPanels (juce::WebBrowserComponent& browser);
 
     juce::File output;
     juce::String valueToStore;
+    juce::String fileToDrop;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
