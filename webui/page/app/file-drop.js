@@ -26,17 +26,18 @@ function sendFileData(file) {
 }
 
 // The first usable line of a uri-list or plain text, as a path of this system. A file
-// URI with a drive letter (file:///C:/x/Kick%20A.wav) gives the Windows form
-// C:\x\Kick A.wav; any other file URI (file:///home/u/Kick%20A.wav) the POSIX path
-// /home/u/Kick A.wav. Malformed percent escapes throw.
+// address whose path begins with a drive letter gives the Windows form (C:\x\Kick A.wav);
+// any other the POSIX path (/home/u/Kick A.wav), since the native side runs on both.
+// Malformed percent escapes throw.
+const FILE_SCHEME = 'file:';
+
 function pathFromUri(text) {
   const line = String(text || '').split('\n').map(l => l.replace(/\r$/, ''))
                                  .find(l => l !== '' && !l.startsWith('#'));
   if (line === undefined) return '';
-  if (!line.startsWith('file:')) return line.trim();
-  let rest = line.startsWith('file://') ? line.slice(7) : line.slice(5);
-  if (rest.startsWith('/')) rest = rest.slice(1);
-  rest = decodeURIComponent(rest);
+  if (!line.startsWith(FILE_SCHEME)) return line.trim();
+  // The two slashes of the empty host and the one before the path.
+  const rest = decodeURIComponent(line.slice(FILE_SCHEME.length).replace(/^\/{1,3}/, ''));
   if (/^[A-Za-z]:/.test(rest)) return rest.replace(/\//g, '\\');
   return '/' + rest;
 }
