@@ -67,6 +67,22 @@ describe('the waveform', () => {
     });
   }
 
+  test('both canvases take the device pixel ratio, not the page scale, into their bitmaps', async () => {
+    await withPage({ viewport: { width: 1350, height: 900 } }, async session => {
+      await session.page.evaluate(() => {
+        Object.defineProperty(window, 'devicePixelRatio', { get: () => 1.25 });
+        document.getElementById('wrap').style.width = '401px';
+      });
+      await session.page.waitForFunction(() => document.getElementById('over').width !== 566);
+      const sizes = await session.page.evaluate(() => ['wave', 'over'].map(id => {
+        const c = document.getElementById(id);
+        return [c.width, c.height, c.getContext('2d').getTransform().a];
+      }));
+      // 399 x 118 design pixels inside the border.
+      assert.deepEqual(sizes, [[499, 148, 1.25], [499, 148, 1.25]]);
+    });
+  });
+
   test('a bucket with equal minimum and maximum still draws 1 px, and an empty sample clears it', async () => {
     await withPage({}, async session => {
       const flat = Array(960).fill(0.25);
