@@ -14,12 +14,16 @@
 // own bridge, as the event eventName, since JUCE's Linux web view loses the results of
 // evaluateJavascript. When TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then
 // tries to go there and afterwards reports the address it is on.
+// When TONVALE_WEBVIEW_PROBE_PANELS names an audio file, a third
+// script then plays the page as a user would (Demo, a click on the waveform, a computer
+// key, that file dropped as a file address) and reports what the page showed and what
+// the playback snapshot did after each step.
 class WebViewProbe
 {
 public:
     static std::unique_ptr<WebViewProbe> fromEnvironment();
 
-    explicit WebViewProbe (juce::File output, juce::String valueToStore);
+    WebViewProbe (juce::File output, juce::String valueToStore, juce::String fileToDrop = {});
     ~WebViewProbe();
 
     static constexpr const char* eventName = "tonvaleProbe";
@@ -31,8 +35,10 @@ public:
 private:
     void write (const juce::String& line);
     void scheduleReport (juce::WebBrowserComponent& browser);
+    void playPanels (juce::WebBrowserComponent& browser);
 
     juce::File output;
     juce::String valueToStore;
+    juce::String fileToDrop;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -73,6 +73,7 @@ answers = [json.loads(l[len("probe "):]) for l in lines if l.startswith("probe "
 pages = [a for a in answers if a.get("what") == "page"]
 states = [a for a in answers if a.get("what") == "states"]
 afters = [a for a in answers if a.get("what") == "after"]
+panels = [a for a in answers if a.get("what") == "panels"]
 events = [l[len("event "):] for l in lines if l.startswith("event ")]
 if not eval(sys.argv[2]):
     print("FAIL: " + sys.argv[3], file=sys.stderr)
@@ -107,7 +108,7 @@ run_standalone() {
     grep -q '^closed$' "$probe" || fail "the editor was not closed in order"
 }
 
-# run_host <openings> <seconds> [names]: screenshots of each opening in OUT
+# run_host <openings> <seconds> [names|play]: screenshots of each opening in OUT
 run_host() {
     : > "$probe"
     local status=0
@@ -288,6 +289,30 @@ controls)
     press miReset
     latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB" and r["shown"]["naming"] == "std"' 10
     stop_app
+    ;;
+panels)
+    # A fresh instance (FL naming, root fold on) with its audio callback running: the
+    # page's own controls load the demo, sound two notes and load a dropped file address.
+    start_xvfb
+    mkdir -p "$work/samples"
+    python3 - "$work/samples/Kick A.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
+PY
+    export TONVALE_WEBVIEW_PROBE_PANELS="$work/samples/Kick A.wav"
+    run_host 1 16 play
+    shows_page "$out/hosted-panels-1.png"
+    check 'panels and "error" not in panels[0]' 'the page could not be played'
+    check 'panels[0]["demo"]["loaded"] and panels[0]["demo"]["file"].startswith("demo")' 'Demo did not load the demo sample'
+    check 'panels[0]["demo"]["litPixels"] > panels[0]["demo"]["pixels"] // 20' 'the demo waveform was not drawn'
+    check 'panels[0]["demo"]["note"] == "B4" and panels[0]["demo"]["cents"] == "+23¢ sharp"' 'the demo root does not read B4, +23 cents sharp'
+    check 'panels[0]["click"]["sounded"] and panels[0]["click"]["silentAfter"]' 'a click on the waveform sounded no note, or it did not stop'
+    check 'panels[0]["key"]["sounded"] and panels[0]["key"]["silentAfter"]' 'the computer key A sounded no note, or it did not stop'
+    check 'events.count("noteOn") == 2 and events.count("noteOff") == 2' 'the notes were not one noteOn and one noteOff each'
+    check '"dropPath" in events and panels[0]["drop"]["notice"] == "Loading Kick A.wav"' 'the dropped file address was not sent as a path'
+    check 'panels[0]["drop"]["loaded"] and panels[0]["drop"]["file"] == "Kick A.wav"' 'the dropped path did not load'
     ;;
 nodisplay)
     unset DISPLAY
