@@ -3,6 +3,7 @@
 // present with null reads as 0 or the empty text (juce::var's own conversions).
 #include "TonvaleEditor.h"
 
+#include "BrowserLaunch.h"
 #include "MakerAddresses.h"
 #include "SupportedAudioFiles.h"
 
@@ -132,12 +133,12 @@ void TonvaleEditor::onNewsOpenEvent (const juce::var&)
     if (newsFeed == nullptr)
         return;
     if (const auto* item = newsFeed->getCurrentItem(); item != nullptr && item->url.isNotEmpty())
-        juce::URL (item->url).launchInDefaultBrowser();
+        openAddressInBrowser (item->url);
 }
 
 void TonvaleEditor::onOpenUrlEvent (const juce::var&)
 {
-    juce::URL (kestrand::makerHomePage).launchInDefaultBrowser();
+    openAddressInBrowser (kestrand::makerHomePage);
 }
 
 void TonvaleEditor::onClearEvent (const juce::var&)
