@@ -237,7 +237,9 @@ void NewsFeed::dismiss (const juce::String& id)
         return;
 
     // The test item comes back at every opening, so that its dot can be tried again.
-    if (id != testItemId)
+    // An id holding a comma would come back from the stored list as several others
+    // (and stretch it past its limit), so such an item is hidden for this feed only.
+    if (id != testItemId && ! id.containsChar (','))
     {
         auto list = loadDismissed();
         list.add (id);

@@ -313,6 +313,22 @@ TEST_F (NewsFeedTest, TheTestItemIsNeverRecorded)
     EXPECT_EQ (storedDismissed(), "<none>");
 }
 
+TEST_F (NewsFeedTest, AnIdWithACommaIsHiddenButNotRecorded)
+{
+    // Stored, "a,b" would read back as the two ids "a" and "b".
+    NewsServer server ("reply", 200, reply (R"([{"id":"a,b"},{"id":"a"}])"));
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        Delivery delivery;
+        auto feed = handledFeed (server, delivery);
+        ASSERT_TRUE (delivery.item.has_value());
+        EXPECT_EQ (delivery.item->id, "a,b");
+        feed->dismiss ("a,b");
+        EXPECT_EQ (feed->getCurrentItem(), nullptr);
+    }
+    EXPECT_EQ (storedDismissed(), "<none>");
+}
+
 TEST_F (NewsFeedTest, TheListKeepsTheNewestFiftyAndRepeats)
 {
     juce::StringArray seeded { "dup", "dup" };
