@@ -9,9 +9,10 @@
 // one line per page event received, and, after each "ready", the page's answers to a
 // fixed script: its title, whether its skeleton is there, the "state" events it has
 // received and what it shows of them, and a value it finds under one local-storage key
-// and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
-// own bridge, as the event eventName, since JUCE's Linux web view loses the results of
-// evaluateJavascript.
+// and replaces with TONVALE_WEBVIEW_PROBE_STORE; and the news element once it shows,
+// whose close button it then clicks when TONVALE_WEBVIEW_PROBE_NEWS is "dismiss". The
+// scripts answer through the page's own bridge, as the event eventName, since JUCE's
+// Linux web view loses the results of evaluateJavascript.
 class WebViewProbe
 {
 public:
