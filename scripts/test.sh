@@ -3,7 +3,8 @@
 #   1. the main build (plug-in, standalone, all tests, the page tests, the X server runs),
 #   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the threaded tests under ThreadSanitizer,
-#   4. the sample-loading fuzzer for a bounded time under AddressSanitizer.
+#   4. the sample-loading fuzzer for a bounded time under AddressSanitizer,
+#   5. the news-reply fuzzer likewise.
 # Set TONVALE_QUICK=1 to run only the main build and its tests.
 set -euo pipefail
 
@@ -53,7 +54,7 @@ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTONVALE_SANITIZE=address,undefin
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_ctest build-asan -L "engine|editor|webui"
+    run_ctest build-asan -L "engine|editor|webui|news"
 
 step "threaded tests under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_PLUGIN=OFF
@@ -77,5 +78,20 @@ if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error
     exit 1
 fi
 grep '^stat::' build-fuzz/fuzz.log
+
+step "news-reply fuzzer for ${fuzz_seconds} s"
+cmake --build build-fuzz -j "$jobs" --target news_items_fuzzer
+rm -rf build-fuzz/news-corpus build-fuzz/news-artifacts
+mkdir -p build-fuzz/news-corpus build-fuzz/news-artifacts
+if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    build-fuzz/tests/fuzz/news_items_fuzzer -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=30 \
+    -rss_limit_mb=2048 -print_final_stats=1 -dict=tests/fuzz/news.dict -artifact_prefix=build-fuzz/news-artifacts/ \
+    build-fuzz/news-corpus tests/fuzz/news-corpus >build-fuzz/news-fuzz.log 2>&1; then
+    tail -n 80 build-fuzz/news-fuzz.log
+    echo "the news fuzzer found a fault; the input is in build-fuzz/news-artifacts/"
+    ls -l build-fuzz/news-artifacts/
+    exit 1
+fi
+grep '^stat::' build-fuzz/news-fuzz.log
 
 step "all passed"
