@@ -377,6 +377,7 @@ TEST_F (NewsFeedTest, ClosingWhileTheServerHangsIsBounded)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         feed.reset();
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+        RecordProperty (std::string ("closeMs_") + mode, (int) took);
         EXPECT_LT (took, 7000.0 + 2000.0);
         if (juce::String (mode) == "drip")
         {
