@@ -2,7 +2,7 @@
 # Builds everything and runs every test:
 #   1. the main build (plug-in, standalone, all tests, the page tests, the X server runs),
 #   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   3. the threaded tests under ThreadSanitizer,
+#   3. the threaded tests and the news feed's under ThreadSanitizer,
 #   4. the sample-loading fuzzer for a bounded time under AddressSanitizer,
 #   5. the news-reply fuzzer likewise.
 # Set TONVALE_QUICK=1 to run only the main build and its tests.
@@ -56,11 +56,11 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_ctest build-asan -L "engine|editor|webui|news"
 
-step "threaded tests under ThreadSanitizer"
+step "threaded and news tests under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_PLUGIN=OFF
-cmake --build build-tsan -j "$jobs" --target engine_threaded_tests
+cmake --build build-tsan -j "$jobs" --target engine_threaded_tests news_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TONVALE_TSAN_SUPPRESSIONS:+:suppressions=$TONVALE_TSAN_SUPPRESSIONS}" \
-    run_ctest build-tsan -L threaded
+    run_ctest build-tsan -L "threaded|news"
 
 step "sample-loading fuzzer for ${fuzz_seconds} s"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_FUZZERS=ON \
