@@ -90,20 +90,42 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
                                     .replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 
-    juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
+    scheduleReport (browser);
+}
+
+// Every stateWatchMs while the page lives: what arrived and what the page shows of it,
+// with where its controls are, so that a test can press them as a user would.
+void WebViewProbe::scheduleReport (juce::WebBrowserComponent& browser)
+{
+    juce::Timer::callAfterDelay (stateWatchMs, [this, alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
     {
         if (! *alive || safe == nullptr)
             return;
         safe->evaluateJavascript (juce::String (R"JS(
 (function () {
-  function text(id) { var e = document.getElementById(id); return e ? e.textContent : null; }
+  function el(sel) { return document.querySelector(sel); }
+  function text(sel) { var e = el(sel); return e ? e.textContent : null; }
+  function rect(sel) {
+    var e = el(sel);
+    if (!e) return null;
+    var r = e.getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+  }
+  function on(sel) { var e = el(sel + ' .on'); return e ? e.dataset.v : null; }
   var w = window.__tonvaleProbe || { states: 0, withPeaks: 0, last: null };
   var s = w.last || {};
   window.__JUCE__.backend.emitEvent(EVENT, {
     what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null,
     keys: Object.keys(s).length, stdNames: s.stdNames,
-    shown: { names: text('miNamesV'), fold: text('miFoldV'), file: text('fileName') } });
+    shown: { names: text('#miNamesV'), fold: text('#miFoldV'), file: text('#fileName'), mode: on('#modeSeg'),
+             naming: on('#nameSeg'), glide: el('#glSw') ? el('#glSw').getAttribute('aria-pressed') : null,
+             volume: text('[data-k="volume"] .kn-value'), menu: el('#menu') ? !el('#menu').hidden : null,
+             about: el('#aboutModal') ? !el('#aboutModal').hidden : null },
+    at: { glSw: rect('#glSw'), mono: rect('#modeSeg [data-v="mono"]'), std: rect('#nameSeg [data-v="std"]'),
+          volume: rect('[data-k="volume"] .kn-dial'), gear: rect('#gear'), miAbout: rect('#miAbout'),
+          miReset: rect('#miReset'), aboutClose: rect('#aboutClose') } });
 })())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                   [] (juce::WebBrowserComponent::EvaluationResult) {});
+        scheduleReport (*safe);
     });
 }

@@ -7,8 +7,9 @@
 // the program. It exists only while the environment variable TONVALE_WEBVIEW_PROBE
 // names a file; otherwise the editor has none and nothing of this runs. It appends
 // one line per page event received, and, after each "ready", the page's answers to a
-// fixed script: its title, whether its skeleton is there, the "state" events it has
-// received and what it shows of them, and a value it finds under one local-storage key
+// fixed script: its title, whether its skeleton is there, then repeatedly the "state"
+// events it has received, what it shows of them and where some controls sit, and a
+// value it finds under one local-storage key
 // and replaces with TONVALE_WEBVIEW_PROBE_STORE; and the news element once it shows,
 // whose close button it then clicks when TONVALE_WEBVIEW_PROBE_NEWS is "dismiss". The
 // scripts answer through the page's own bridge, as the event eventName, since JUCE's
@@ -29,6 +30,7 @@ public:
 
 private:
     void write (const juce::String& line);
+    void scheduleReport (juce::WebBrowserComponent& browser);
 
     juce::File output;
     juce::String valueToStore;

@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, sigterm, plugin, storage, nodisplay, news
+# cases: standalone, sigterm, plugin, storage, nodisplay, controls, news
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -116,6 +116,73 @@ run_host() {
     [[ $status -eq 0 ]] || { cat "$work/host.err" >&2; fail "the plug-in host ended with status $status"; }
 }
 
+# The standalone in the background, for a test that works its page by hand.
+start_app() {
+    TONVALE_WEBVIEW_PROBE_STORE="" "$standalone" >>"$work/standalone.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+}
+
+stop_app() {
+    kill -TERM "$app_pid"
+    local status=0
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$app_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "the standalone ended with status $status"
+}
+
+# The page's own window (WebKit's, named after the web-view data folder), where the
+# probe's element positions start.
+web_view_origin() {
+    local geometry
+    geometry="$(xwininfo -root -tree | grep -F '"WebView2"' | grep -F ' 900x600+' | awk 'NR == 1 {print $NF}')"
+    [[ -n "$geometry" ]] || fail "no 900 x 600 web-view window"
+    IFS=+ read -r _ ox oy <<<"$geometry"
+}
+
+# latest <python expression over the newest probe report r> <seconds>: until it holds.
+latest() {
+    for _ in $(seq $(( $2 * 4 ))); do
+        python3 - "$probe" "$1" <<'PY' && return 0
+import json, sys
+reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
+reports = [r for r in reports if r.get("what") == "states"]
+r = reports[-1] if reports else None
+sys.exit(0 if r is not None and eval(sys.argv[2]) else 1)
+PY
+        sleep 0.25
+    done
+    fail "the page never showed: $1"
+}
+
+# Where the newest report puts a control, in screen pixels.
+control_at() {
+    python3 - "$probe" "$1" <<'PY'
+import json, sys
+reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
+x, y = [r for r in reports if r.get("what") == "states"][-1]["at"][sys.argv[2]]
+print(x, y)
+PY
+}
+
+# press <control>, drag <control> <pixels upward>: as a user would, through the X server.
+press() {
+    local x y; read -r x y < <(control_at "$1")
+    xdotool mousemove $(( ox + x )) $(( oy + y )) click 1
+    sleep 0.4
+}
+drag() {
+    local x y i; read -r x y < <(control_at "$1")
+    xdotool mousemove $(( ox + x )) $(( oy + y )) mousedown 1
+    for i in $(seq 1 10); do xdotool mousemove $(( ox + x )) $(( oy + y - $2 * i / 10 )); sleep 0.03; done
+    xdotool mouseup 1
+    sleep 0.4
+}
+page_shot() { # file [width height]
+    import -window root -crop "${2:-900}x${3:-600}+$ox+$oy" +repage "$1"
+    echo "screenshot: $1"
+}
+
 settings="$HOME/.config/Tonvale Sampler.settings"
 data="$HOME/.config/Kestrand Audio/Tonvale Sampler/WebView2"
 
@@ -168,6 +235,51 @@ storage)
     [[ -d "$data/localstorage" || -d "$data/storage" ]] || fail "no web-view profile in $data"
     stray="$(find "$HOME" -maxdepth 3 -name '*juce_linux_subprocess*' | head -5)"
     [[ -z "$stray" ]] || fail "web-view folders named after the helper: $stray"
+    ;;
+controls)
+    # Clicks and a drag in the app's own web view reach the processor (read back from
+    # the saved state), and a change on the native side moves the page's controls.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB"' 10
+    page_shot "$out/page-header.png" 900 48
+    press glSw
+    press mono
+    drag volume 60
+    latest 'r["shown"]["mode"] == "mono" and r["shown"]["glide"] == "true" and r["shown"]["volume"] != "-1.9 dB"' 10
+    press gear
+    latest 'r["shown"]["menu"]' 5
+    page_shot "$out/page-menu.png"
+    press miAbout
+    latest 'r["shown"]["about"] and not r["shown"]["menu"]' 5
+    page_shot "$out/page-about.png"
+    press aboutClose
+    latest 'not r["shown"]["about"]' 5
+    stop_app
+    saved="$("$preset" --print "$settings")"
+    for want in 'mono == 1' 'glideOn == 1' 'volume > 0.85'; do
+        read -r id op value <<<"$want"
+        awk -v id="$id" -v op="$op" -v v="$value" \
+            '$1 == id { found = (op == "==") ? ($2 + 0 == v + 0) : ($2 + 0 > v + 0) } END { exit !found }' <<<"$saved" \
+            || fail "the page's change did not reach the processor: want $want, saved $(grep "^$id " <<<"$saved")"
+    done
+
+    # Restored from the saved state, then reset from the menu: both changes come from
+    # the native side, and the page follows.
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    latest 'r["shown"]["mode"] == "mono" and r["shown"]["glide"] == "true"' 10
+    press gear
+    latest 'r["shown"]["menu"]' 5
+    press miReset
+    latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB" and r["shown"]["naming"] == "std"' 10
+    stop_app
     ;;
 news)
     start_xvfb

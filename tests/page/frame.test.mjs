@@ -161,6 +161,25 @@ test('the canvas and its panels keep their design sizes', async () => {
   }
 });
 
+// A select left to the platform is drawn by it: WebKitGTK paints a light native box
+// that ignores the page's colours. The page draws its own, arrow included.
+test('the effect preset chooser is drawn by the page as a dark 22 px box', async () => {
+  const session = await openPage(browser);
+  try {
+    const look = await session.page.$eval('#fxPreset', el => {
+      const cs = getComputedStyle(el);
+      return { appearance: cs.appearance, height: el.offsetHeight, background: cs.backgroundColor,
+               arrow: cs.backgroundImage.includes('linear-gradient'), border: cs.borderTopColor,
+               radius: cs.borderTopLeftRadius, size: cs.fontSize, color: cs.color };
+    });
+    assert.deepEqual(look, { appearance: 'none', height: 22, background: 'rgb(10, 12, 15)', arrow: true,
+                             border: 'rgba(255, 255, 255, 0.11)', radius: '7px', size: '10.5px',
+                             color: 'rgb(236, 238, 242)' });
+  } finally {
+    await session.close();
+  }
+});
+
 describe('the page stands on its own', () => {
   test('it asks for nothing besides itself and raises no script error', async () => {
     const session = await openPage(browser);

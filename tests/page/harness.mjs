@@ -8,8 +8,10 @@
 //   const sent = await session.sent('param');
 //   await session.close(); await browser.close();
 
+import assert from 'node:assert/strict';
 import { accessSync, constants, readFileSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -138,9 +140,11 @@ export class PageSession {
 }
 
 // Opens the page in a context of its own (fresh storage). native: false opens it as
-// an ordinary browser would, without the bridge.
+// an ordinary browser would, without the bridge. clock: true puts the page's timers
+// and display frames on Playwright's fake clock from the start, so a test steps them
+// with page.clock.runFor (one frame per 16 ms).
 export async function openPage(browser, { viewport = { width: 900, height: 600 }, reducedMotion = 'no-preference',
-                                          native = true } = {}) {
+                                          native = true, clock = false } = {}) {
   const context = await browser.newContext({ viewport, reducedMotion, deviceScaleFactor: 1 });
   const requests = [];
   const errors = [];
@@ -156,7 +160,10 @@ export async function openPage(browser, { viewport = { width: 900, height: 600 }
 
   const page = await context.newPage();
   page.on('pageerror', error => errors.push(error));
+  if (clock) await page.clock.install({ time: 0 });
   await page.goto(PAGE_URL, { waitUntil: 'load' });
+  // From here the clock moves only when the test moves it.
+  if (clock) await page.clock.pauseAt(10000);
   return new PageSession(context, page, requests, errors);
 }
 
@@ -207,4 +214,19 @@ export function stateSnapshot(values = {}, { sample = emptySample(), hostBpm = 0
   state.hostBpm = Math.fround(hostBpm);
   state.snap = snap;
   return state;
+}
+
+// The usual frame of a test file: one browser for the file and a fresh page for every
+// test, which must end without a script error. The page of the running test is
+// pages.session.
+export function withPageSessions(options) {
+  const pages = { browser: null, session: null };
+  before(async () => { pages.browser = await launchBrowser(); });
+  after(async () => { await pages.browser?.close(); });
+  beforeEach(async () => { pages.session = await openPage(pages.browser, options); });
+  afterEach(async () => {
+    assert.deepEqual(pages.session.errors, []);
+    await pages.session.close();
+  });
+  return pages;
 }

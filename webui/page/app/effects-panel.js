@@ -1,0 +1,3 @@
+// Stand-in until the effects panel is built.
+const FX = [{ on: 'dlyOn' }, { on: 'revOn' }, { on: 'satOn' }, { on: 'fltOn' }];
+function renderFxList() {}

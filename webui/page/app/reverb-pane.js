@@ -1,0 +1,2 @@
+// Stand-in until the reverb pane is built.
+function drawRev() {}
