@@ -1,26 +1,20 @@
 // The news dot and card: opening and closing, the link, the close button, and the
 // element's place outside the scaled canvas.
 
-import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { openPage, withPageSessions } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withPageSessions();
 
 const ITEM = { id: 'n7', tag: 'UPDATE', title: 'Version 1.1', body: 'Two new effects.',
                url: 'https://kestrand-audio.example/news/7' };
 
 let session;
 beforeEach(async () => {
-  session = await openPage(browser);
+  session = pages.session;
   // Away from the corner, so that the dot does not appear under the pointer.
   await session.page.mouse.move(450, 300);
-});
-afterEach(async () => {
-  assert.deepEqual(session.errors, []);
-  await session.close();
 });
 
 const view = () => session.page.evaluate(() => ({
@@ -95,7 +89,7 @@ describe('the card\'s buttons', () => {
 
 test('the element sits in the corner at its own size, whatever the canvas scale', async () => {
   for (const viewport of [{ width: 600, height: 400 }, { width: 1800, height: 1200 }]) {
-    const s = await openPage(browser, { viewport });
+    const s = await openPage(pages.browser, { viewport });
     try {
       await s.deliver('news', ITEM);
       await s.page.$eval('#newsDot', b => b.click());
