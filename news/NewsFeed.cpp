@@ -26,11 +26,23 @@ juce::var makeTestItem()
     return juce::var (item);
 }
 
+// The reply's keys, made once: an Identifier made from text looks itself up in JUCE's
+// global pool, which a reply of many entries would do for every one of them.
+const juce::Identifier& key (int index)
+{
+    static const juce::Identifier keys[] = { "id", "kind", "title", "body", "url" };
+    return keys[index];
+}
+enum { idKey, kindKey, titleKey, bodyKey, urlKey };
+
 // A reply field as text. juce::var would write an object or an array as its type and
 // memory address, which is no text of the reply's; those read as empty.
-juce::String textOf (const juce::var& entry, const char* key)
+juce::String textOf (const juce::var& entry, int keyIndex)
 {
-    const auto value = entry.getProperty (key, {});
+    const auto* object = entry.getDynamicObject();
+    if (object == nullptr)
+        return {};
+    const auto& value = object->getProperty (key (keyIndex));
     if (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
         return {};
     return value.toString();
@@ -197,27 +209,30 @@ void NewsFeed::fetch (juce::WeakReference<NewsFeed> feed, juce::URL address, std
 
 void NewsFeed::handleItems (const juce::var& items)
 {
-    juce::Array<juce::var> candidates;
-    if (juce::SystemStats::getEnvironmentVariable ("KESTRAND_NEWS_TEST", {}) == "1")
-        candidates.add (makeTestItem());
-    if (const auto* fetched = items.getArray())
-        candidates.addArray (*fetched);
-
     const auto dismissed = loadDismissed();
-    for (const auto& entry : candidates)
+    // The candidates are the test item (when asked for), then the reply's entries in
+    // order; they are walked where they lie rather than copied into one list first.
+    const auto choose = [&] (const juce::var& entry)
     {
-        const auto id = textOf (entry, "id");
+        const auto id = textOf (entry, idKey);
         if (id.isEmpty() || dismissed.contains (id))
-            continue;
+            return false;
 
         current.id = id;
-        current.tag = textOf (entry, "kind") == "update" ? "UPDATE" : "NEWS";
-        current.title = textOf (entry, "title");
-        current.body = textOf (entry, "body");
-        const auto url = textOf (entry, "url");
+        current.tag = textOf (entry, kindKey) == "update" ? "UPDATE" : "NEWS";
+        current.title = textOf (entry, titleKey);
+        current.body = textOf (entry, bodyKey);
+        const auto url = textOf (entry, urlKey);
         current.url = url.startsWith ("https://") ? url : juce::String();
-        break;
-    }
+        return true;
+    };
+
+    const bool testItem = juce::SystemStats::getEnvironmentVariable ("KESTRAND_NEWS_TEST", {}) == "1";
+    if (! (testItem && choose (makeTestItem())))
+        if (const auto* fetched = items.getArray())
+            for (const auto& entry : *fetched)
+                if (choose (entry))
+                    break;
 
     if (onNews)
         onNews (getCurrentItem());
