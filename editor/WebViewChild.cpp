@@ -1,5 +1,7 @@
 #include "WebViewChild.h"
 
+#include <juce_core/system/juce_TargetPlatform.h>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <csignal>
@@ -16,7 +18,8 @@
 
 namespace
 {
-const std::string childFlag = "--juce-gtkwebkitfork-child";
+// A plain constant: other files' static initialisers call in here before this file's would run.
+constexpr const char* childFlag = "--juce-gtkwebkitfork-child";
 
 std::vector<std::string> commandLine()
 {
