@@ -11,8 +11,12 @@ std::unique_ptr<WebViewProbe> WebViewProbe::fromEnvironment()
     const auto path = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE", {});
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return nullptr;
-    return std::make_unique<WebViewProbe> (juce::File (path),
-                                           juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_STORE", {}));
+    auto probe = std::make_unique<WebViewProbe> (juce::File (path),
+                                                 juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_STORE", {}));
+    const auto note = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_NOTE", {});
+    if (note.containsOnly ("0123456789") && note.isNotEmpty())
+        probe->playNote = juce::jlimit (0, 127, note.getIntValue());
+    return probe;
 }
 
 WebViewProbe::WebViewProbe (juce::File file, juce::String value)
@@ -68,7 +72,8 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
                                     .replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 
-    juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
+    const int note = playNote;
+    juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, note, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
     {
         if (! *alive || safe == nullptr)
             return;
@@ -77,11 +82,13 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
   function text(id) { var e = document.getElementById(id); return e ? e.textContent : null; }
   var w = window.__tonvaleProbe || { states: 0, withPeaks: 0, last: null };
   var s = w.last || {};
+  if (NOTE >= 0) window.__JUCE__.backend.emitEvent('noteOn', { note: NOTE, vel: 1 });
   window.__JUCE__.backend.emitEvent(EVENT, {
     what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null,
     keys: Object.keys(s).length, stdNames: s.stdNames,
     shown: { names: text('miNamesV'), fold: text('miFoldV'), file: text('fileName') } });
-})())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
+})())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName)))
+                                      .replace ("NOTE", juce::String (note)),
                                   [] (juce::WebBrowserComponent::EvaluationResult) {});
     });
 }

@@ -9,7 +9,9 @@
 // one line per page event received, and, after each "ready", the page's answers to a
 // fixed script: its title, whether its skeleton is there, the "state" events it has
 // received and what it shows of them, and a value it finds under one local-storage key
-// and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
+// and replaces with TONVALE_WEBVIEW_PROBE_STORE; when TONVALE_WEBVIEW_PROBE_NOTE holds a
+// MIDI note number, the second script also plays that note through the page's "noteOn"
+// event, as the page's keyboard would. The script answers through the page's
 // own bridge, as the event eventName, since JUCE's Linux web view loses the results of
 // evaluateJavascript.
 class WebViewProbe
@@ -21,6 +23,7 @@ public:
     ~WebViewProbe();
 
     static constexpr const char* eventName = "tonvaleProbe";
+    int playNote = -1; // none
 
     void pageEventReceived (const juce::String& name);
     void pageReady (juce::WebBrowserComponent& browser);

@@ -1,8 +1,8 @@
 // Writes a standalone settings file whose saved plug-in state differs from a fresh
 // instance in what the page shows: a sample file whose name is not plain ASCII
 // ("tône.wav", written into the given folder), standard octave names and the root
-// fold off.
-//   e2e_preset_state <settings file> <folder for tone.wav>
+// fold off. With "jack", the audio setup names JACK's "system" ports as the output.
+//   e2e_preset_state <settings file> <folder for tone.wav> [jack]
 #include "TonvaleProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,9 +12,9 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && ! (argc == 4 && juce::String (argv[3]) == "jack"))
     {
-        std::cerr << "usage: e2e_preset_state <settings file> <folder>\n";
+        std::cerr << "usage: e2e_preset_state <settings file> <folder> [jack]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
@@ -51,5 +51,13 @@ int main (int argc, char** argv)
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (settingsFile, options);
     settings.setValue ("filterState", state.toBase64Encoding());
+    if (argc == 4)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "");
+        settings.setValue ("audioSetup", &setup);
+    }
     return settings.saveIfNeeded() ? 0 : 1;
 }
