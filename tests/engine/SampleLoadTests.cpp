@@ -475,15 +475,11 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     return bytes;
 }
 
-// The shared library that this process loaded for MP3 decoding.
-juce::File loadedLibrary (const char* namePart)
+// The fuzzer's seeds that are no audio: an executable, a shared library and random
+// bytes, each of which JUCE's MP3 reader decoded as noise.
+juce::MemoryBlock fuzzSeed (const char* name)
 {
-    juce::StringArray maps;
-    maps.addLines (juce::File ("/proc/self/maps").loadFileAsString());
-    for (const auto& line : maps)
-        if (line.contains (namePart) && line.contains (".so"))
-            return juce::File (line.fromFirstOccurrenceOf ("/", true, false).trim());
-    return {};
+    return fileBytes (juce::File (TONVALE_FIXTURES_DIR).getSiblingFile ("fuzz").getChildFile ("corpus").getChildFile (name));
 }
 
 std::vector<NonAudio> nonAudioInputs()
@@ -492,8 +488,9 @@ std::vector<NonAudio> nonAudioInputs()
     for (const auto& [seed, size] : { std::pair { 1, 4096 }, std::pair { 2, 9000 }, std::pair { 3, 37000 },
                                       std::pair { 4, 65536 }, std::pair { 5, 120000 }, std::pair { 6, 200000 } })
         inputs.push_back ({ "random bytes", randomBytes (seed, (size_t) size) });
-    inputs.push_back ({ "this test program", fileBytes (juce::File::getSpecialLocation (juce::File::currentExecutableFile)) });
-    inputs.push_back ({ "a shared library", fileBytes (loadedLibrary ("libmpg123")) });
+    inputs.push_back ({ "an executable", fuzzSeed ("program.elf") });
+    inputs.push_back ({ "a shared library", fuzzSeed ("library.so") });
+    inputs.push_back ({ "the random-bytes seed", fuzzSeed ("random-bytes.bin") });
     inputs.push_back ({ "a PNG image", pngBytes() });
     inputs.push_back ({ "a PDF document", pdfBytes() });
     return inputs;
