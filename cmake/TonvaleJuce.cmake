@@ -12,6 +12,7 @@ add_subdirectory("${TONVALE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_A
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYS_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 pkg_check_modules(SYS_OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
+pkg_check_modules(SYS_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 
 set(TONVALE_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
@@ -23,7 +24,6 @@ set(TONVALE_JUCE_CONFIG
     JUCE_WEB_BROWSER=1
     JUCE_USE_CURL=1
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
-    JUCE_USE_MP3AUDIOFORMAT=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0

@@ -1,10 +1,10 @@
 #include "WebViewDataFolder.h"
 
+#include "WebViewChild.h"
+
 #if JUCE_LINUX || JUCE_BSD
  #include <dlfcn.h>
  #include <cstdlib>
- #include <fstream>
- #include <iterator>
  #include <optional>
  #include <string>
 #endif
@@ -20,25 +20,6 @@ juce::File webViewDataFolder()
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-// The flag JUCE passes to the web view's process, both when the standalone program
-// runs itself again and when the helper loads the plug-in module.
-bool isWebViewChildProcess()
-{
-    std::ifstream cmdline ("/proc/self/cmdline", std::ios::binary);
-    const std::string args ((std::istreambuf_iterator<char> (cmdline)), std::istreambuf_iterator<char>());
-    const std::string flag = "--juce-gtkwebkitfork-child";
-    for (size_t start = 0; start < args.size();)
-    {
-        const auto end = args.find ('\0', start);
-        if (args.compare (start, (end == std::string::npos ? args.size() : end) - start, flag) == 0)
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Sets an environment variable long enough for GLib to read and cache it, then puts
 // the user's own value back, so that everything else in the web view's processes
 // (fonts, icons, themes) still sees the user's folders.
@@ -94,6 +75,7 @@ bool pointWebViewChildAtDataFolder()
 namespace
 {
 // Runs as the module or program is loaded, before JUCE's web-view entry point.
+[[maybe_unused]] const bool webViewChildTied = endWebViewChildWithParent();
 [[maybe_unused]] const bool webViewChildPrepared = pointWebViewChildAtDataFolder();
 } // namespace
 

@@ -12,9 +12,13 @@ std::unique_ptr<WebViewProbe> WebViewProbe::fromEnvironment()
     const auto path = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE", {});
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return nullptr;
-    return std::make_unique<WebViewProbe> (juce::File (path),
-                                           juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_STORE", {}),
-                                           juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_PANELS", {}));
+    auto probe = std::make_unique<WebViewProbe> (juce::File (path),
+                                                 juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_STORE", {}),
+                                                 juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_PANELS", {}));
+    const auto note = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_NOTE", {});
+    if (note.containsOnly ("0123456789") && note.isNotEmpty())
+        probe->playNote = juce::jlimit (0, 127, note.getIntValue());
+    return probe;
 }
 
 WebViewProbe::WebViewProbe (juce::File file, juce::String value, juce::String drop)
@@ -92,6 +96,16 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     scheduleReport (browser);
+
+    // Asked to, the page plays one note through its own "noteOn" event, as its keyboard
+    // would, once the first states have arrived.
+    if (playNote >= 0)
+        juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, note = playNote, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
+        {
+            if (*alive && safe != nullptr)
+                safe->evaluateJavascript ("window.__JUCE__.backend.emitEvent('noteOn', { note: " + juce::String (note) + ", vel: 1 });",
+                                          [] (juce::WebBrowserComponent::EvaluationResult) {});
+        });
 
     juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
     {

@@ -18,7 +18,9 @@
 // afterwards reports the address it is on. When TONVALE_WEBVIEW_PROBE_PANELS names an
 // audio file, a third script plays the page as a user would (Demo, a click on the
 // waveform, a computer key, that file dropped as a file address) and reports what the
-// page showed and what the playback snapshot did after each step.
+// page showed and what the playback snapshot did after each step. When
+// TONVALE_WEBVIEW_PROBE_NOTE holds a MIDI note number, the page plays that note once
+// through its "noteOn" event, as its keyboard would.
 class WebViewProbe
 {
 public:
@@ -28,6 +30,7 @@ public:
     ~WebViewProbe();
 
     static constexpr const char* eventName = "tonvaleProbe";
+    int playNote = -1; // none
 
     void pageEventReceived (const juce::String& name);
     void pageReady (juce::WebBrowserComponent& browser);

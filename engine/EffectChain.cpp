@@ -1,6 +1,7 @@
 #include "EffectChain.h"
 
 #include "EffectClamp.h"
+#include "FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,11 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
     float* left = buffer.getWritePointer (0, startSample);
     float* right = buffer.getWritePointer (1, startSample);
     engine.renderVoices (left, right, numSamples);
+
+    // The reverb network and the delay lines run all the time and feed back: one NaN
+    // or infinity let in would stay in them for good and silence every later block.
+    zeroNonFiniteSamples (left, numSamples);
+    zeroNonFiniteSamples (right, numSamples);
 
     const auto& row = effectOrderTable()[(size_t) juce::jlimit (0, numEffectOrders - 1, fx.fxOrder)];
     const FilterSettings filterSettings { fx.fltHp, fx.fltLp, fx.fltHpS, fx.fltLpS, fx.fltMF, fx.fltMG, fx.fltMQ };

@@ -158,9 +158,17 @@ std::shared_ptr<SampleData> makeSampleDataFromReader (juce::AudioFormatReader& r
                 for (int ch = 0; ch < channels; ++ch)
                     juce::FloatVectorOperations::convertFixedToFloat (decoded.getWritePointer (ch), destinations[ch],
                                                                       1.0f / (float) 0x7fffffff, length);
-            if (sanitise)
-                for (int ch = 0; ch < channels; ++ch)
+            // A NaN or an infinity in the sample would reach the effects' feedback paths
+            // and stay there (0 x NaN is NaN): every later output sample of the standalone
+            // would be NaN until its device restarts. Both deliverables drop them; only
+            // the plug-in clamps as well.
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                if (sanitise)
                     sanitiseSamples (decoded.getWritePointer (ch), length);
+                else
+                    zeroNonFiniteSamples (decoded.getWritePointer (ch), length);
+            }
         }
 
         auto record = makeSampleData (decoded, reader.sampleRate, autoTrim);

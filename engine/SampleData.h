@@ -36,7 +36,7 @@ std::int64_t defaultSampleMemoryBudget();
 constexpr unsigned int maxReaderChannels = 1024;
 
 // Reads at most two channels of the reader's audio and builds the record.
-// sanitise: non-finite decoded values become 0 and every value is clamped to [-1, 1].
+// Non-finite decoded values always become 0; sanitise: every value is also clamped to [-1, 1].
 // Returns nothing, having allocated nothing, when the reader claims more than
 // 2,147,483,647 samples per channel, when the load would need more than
 // memoryBudget bytes (see peakLoadBytes), when its sample rate is not a positive

@@ -52,7 +52,10 @@ bool TonvaleProcessor::loadSampleFromMemory (const juce::MemoryBlock& bytes, con
 bool TonvaleProcessor::adoptDecodedSample (std::unique_ptr<juce::AudioFormatReader> reader, bool autoTrim,
                                            const juce::String& name, const juce::String& path)
 {
-    auto record = makeSampleDataFromReader (*reader, autoTrim, name, sanitisesAudio(), sampleMemoryBudget);
+    // The samples still alive (the current one until the hand-over, and one that the
+    // audio thread may not have let go of yet) share the budget with this load.
+    const auto budget = sampleMemoryBudget - engine.liveSampleBytes();
+    auto record = makeSampleDataFromReader (*reader, autoTrim, name, sanitisesAudio(), budget);
     reader.reset();
     if (record == nullptr)
         return false;

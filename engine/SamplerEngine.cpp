@@ -200,6 +200,31 @@ void SamplerEngine::setSample (SampleDataPtr sample)
     }
 }
 
+void SamplerEngine::releaseRetiredSample()
+{
+    SampleDataPtr retired;
+    {
+        const juce::SpinLock::ScopedLockType lock (sampleLock);
+        retired = std::move (retiredSample);
+    }
+    // Freed here, after the lock.
+}
+
+std::int64_t SamplerEngine::liveSampleBytes() const
+{
+    const auto bytesOf = [] (const SampleData* s) {
+        return s == nullptr ? std::int64_t { 0 }
+                            : (std::int64_t) s->audio.getNumChannels() * s->audio.getNumSamples() * (std::int64_t) sizeof (float);
+    };
+    const juce::SpinLock::ScopedLockType lock (sampleLock);
+    const SampleData* held[] = { pendingSample.get(), currentSample.get(), retiredSample.get() };
+    std::int64_t total = 0;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::find (held, held + i, held[i]) == held + i) // each record once
+            total += bytesOf (held[i]);
+    return total;
+}
+
 void SamplerEngine::applyPendingReset()
 {
     // Voices stop without a fade; their other fields stay, so that the next

@@ -62,6 +62,13 @@ public:
     // Message thread (or the host's state thread): hands over a new sample, or none.
     void setSample (SampleDataPtr sample);
 
+    // Message thread: frees the sample that the audio thread stopped playing, if any.
+    void releaseRetiredSample();
+
+    // Bytes of audio held by the samples that the engine keeps alive: the one handed
+    // over, the one playing and the one waiting to be freed.
+    std::int64_t liveSampleBytes() const;
+
     void renderVoices (float* left, float* right, int numSamples);
     void publishSnapshot (int stage, float frac, float level, float playPos);
 
@@ -96,8 +103,9 @@ private:
     SampleDataPtr pendingSample;
     bool resetPending = false;
     // The sample that the audio thread stopped playing. Parked here under sampleLock
-    // and released by the next setSample (or the destructor), so that the audio
-    // thread never frees a sample's memory.
+    // and released on the message thread by releaseRetiredSample (or the next
+    // setSample, or the destructor), so that the audio thread never frees a sample's
+    // memory.
     SampleDataPtr retiredSample;
     SampleDataPtr currentSample;
     mutable juce::SpinLock snapshotLock;

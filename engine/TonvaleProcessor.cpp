@@ -45,6 +45,16 @@ struct TonvaleProcessor::RawParams
         *fltHpS, *fltLpS, *fltMF, *fltMG, *fltMQ, *fxOrder;
 };
 
+struct TonvaleProcessor::RetiredSampleCollector final : juce::Timer
+{
+    explicit RetiredSampleCollector (SamplerEngine& e) : engine (e) { startTimer (intervalMs); }
+    ~RetiredSampleCollector() override { stopTimer(); }
+    void timerCallback() override { engine.releaseRetiredSample(); }
+
+    static constexpr int intervalMs = 100;
+    SamplerEngine& engine;
+};
+
 namespace
 {
 float rd (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
@@ -61,6 +71,7 @@ TonvaleProcessor::TonvaleProcessor (bool sanitiseAudio)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout()),
       sanitise (sanitiseAudio),
+      retiredSampleCollector (std::make_unique<RetiredSampleCollector> (engine)),
       raw (std::make_unique<RawParams> (valueTreeState))
 {
     registerSampleFormats (formatManager);
@@ -86,7 +97,9 @@ bool TonvaleProcessor::hasEditor() const { return true; }
 int TonvaleProcessor::getNumPrograms() { return 1; }
 int TonvaleProcessor::getCurrentProgram() { return 0; }
 void TonvaleProcessor::setCurrentProgram (int) {}
-const juce::String TonvaleProcessor::getProgramName (int) { return {}; }
+// A host lists the one program by this name; VST3 hosts and validators expect every
+// program of a list to have one.
+const juce::String TonvaleProcessor::getProgramName (int) { return "Default"; }
 void TonvaleProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TonvaleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectChain.h"
+#include "FiniteSamples.h"
 #include "Parameters.h"
 #include "SampleData.h"
 #include "SamplerEngine.h"
@@ -54,7 +55,8 @@ public:
 
     bool sanitisesAudio() const noexcept { return sanitise; }
 
-    // Loads that would hold more than this many bytes at once are refused (see peakLoadBytes).
+    // Loads that would hold more than this many bytes at once, together with the
+    // samples still alive, are refused (see peakLoadBytes and liveSampleBytes).
     std::int64_t sampleMemoryBudget = defaultSampleMemoryBudget();
     double getTempoInUse() const noexcept { return bpm; }
 
@@ -88,6 +90,11 @@ private:
     // events, so that a busy block does not grow it on the audio thread.
     static constexpr size_t blockEventBytes = 64 * 1024;
     juce::MidiBuffer blockEvents;
+
+    // Frees the sample that the audio thread parked, on the message thread and soon
+    // after it was parked.
+    struct RetiredSampleCollector;
+    std::unique_ptr<RetiredSampleCollector> retiredSampleCollector;
 
     // Raw values looked up once at construction: the audio thread reads them per block.
     struct RawParams;

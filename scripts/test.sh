@@ -21,10 +21,11 @@ fuzz_seconds="${TONVALE_FUZZ_SECONDS:-60}"
 
 step() { printf '\n==== %s (%s) ====\n' "$*" "$(date +%H:%M:%S)"; }
 
-configure() { # dir, extra cmake args...
+configure() { # dir, extra cmake args... (the log stays in the build folder)
     local dir="$1"; shift
-    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" "$@" >"$dir.configure.log" 2>&1 \
-        || { cat "$dir.configure.log"; return 1; }
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" "$@" >"$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log"; return 1; }
 }
 
 run_ctest() { # dir, ctest args...

@@ -1,9 +1,10 @@
 // Writes a standalone settings file whose saved plug-in state differs from a fresh
 // instance in what the page shows: a sample file whose name is not plain ASCII
 // ("tône.wav", written into the given folder), standard octave names and the root
-// fold off. With --print it prints the parameters of a settings file's saved state
-// instead, one "id value" line each.
-//   e2e_preset_state <settings file> <folder for tone.wav>
+// fold off. With "jack", the audio setup names JACK's "system" ports as the output.
+// With --print it prints the parameters of a settings file's saved state instead, one
+// "id value" line each.
+//   e2e_preset_state <settings file> <folder for tone.wav> [jack]
 //   e2e_preset_state --print <settings file>
 #include "TonvaleProcessor.h"
 
@@ -31,9 +32,9 @@ int printSavedParameters (const juce::File& settingsFile)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && ! (argc == 4 && juce::String (argv[3]) == "jack"))
     {
-        std::cerr << "usage: e2e_preset_state <settings file> <folder> | --print <settings file>\n";
+        std::cerr << "usage: e2e_preset_state <settings file> <folder> [jack] | --print <settings file>\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
@@ -72,5 +73,13 @@ int main (int argc, char** argv)
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (settingsFile, options);
     settings.setValue ("filterState", state.toBase64Encoding());
+    if (argc == 4)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "");
+        settings.setValue ("audioSetup", &setup);
+    }
     return settings.saveIfNeeded() ? 0 : 1;
 }

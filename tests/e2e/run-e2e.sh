@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -85,6 +85,43 @@ PY
 
 children_of() { cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -v '^$' || true; }
 
+# tree_of <pid>: the process and every process below it (the web-view child and
+# WebKit's own processes), as they are now.
+tree_of() {
+    local p
+    echo "$1"
+    for p in $(children_of "$1"); do tree_of "$p"; done
+}
+
+# alive <pid>: the process runs (a zombie has ended).
+alive() { [[ -r "/proc/$1/stat" ]] && [[ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" != Z ]]; }
+
+# expect_gone <seconds> <what> <pids...>: every one of them ends within the time.
+expect_gone() {
+    local seconds="$1" what="$2" p left
+    shift 2
+    for _ in $(seq $(( seconds * 10 ))); do
+        left=""
+        for p in "$@"; do alive "$p" && left+=" $p"; done
+        [[ -z "$left" ]] && return 0
+        sleep 0.1
+    done
+    left="${left# }"
+    ps -o pid,ppid,stat,pcpu,args -p "${left// /,}" >&2 || true
+    left=" $left"
+    fail "processes of $what outlived it by $seconds s:$left"
+}
+
+# kill_tree_hard <pid> <what>: SIGKILL to the process alone, then none of its tree may remain.
+kill_tree_hard() {
+    local tree
+    tree="$(tree_of "$1")"
+    (( $(wc -w <<<"$tree") >= 3 )) || fail "$2 has no web-view processes: $tree"
+    kill -KILL "$1"
+    wait "$1" 2>/dev/null || true
+    expect_gone 5 "$2" $tree
+}
+
 # run_standalone <store value> <seconds to keep it open> <screenshot or -> [signal, default TERM]
 run_standalone() {
     : > "$probe"
@@ -93,7 +130,7 @@ run_standalone() {
     pids+=($pid)
     wait_for '"what": "states"' 30
     sleep "$2"
-    local kids; kids="$(children_of $pid)"
+    local kids; kids="$(tree_of $pid | tail -n +2)"
     [[ -n "$kids" ]] || fail "the standalone has no web-view process"
     [[ "$3" != "-" ]] && screenshot "$3" "Tonvale Sampler"
     local signal="${4:-TERM}"
@@ -103,9 +140,7 @@ run_standalone() {
     kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIG$signal"
     wait "$pid" || status=$?
     [[ $status -eq 0 ]] || fail "the standalone ended with status $status after SIG$signal"
-    for k in $kids; do
-        kill -0 "$k" 2>/dev/null && fail "web-view process $k outlived the standalone"
-    done
+    expect_gone 2 "the standalone" $kids
     grep -q '^closed$' "$probe" || fail "the editor was not closed in order"
 }
 
@@ -338,6 +373,58 @@ nodisplay)
     # No SIGPIPE guard here: the editor itself must not start a web view.
     "$host" "$bundle" 1 3 "" >"$work/host.out" 2>"$work/host.err" || { cat "$work/host.err" >&2; fail "the host died without a display"; }
     ! grep -q '^probe ' "$probe" || fail "a page was shown without a display"
+    # The standalone program says why it cannot run, and ends.
+    status=0
+    timeout 20 "$standalone" >"$work/standalone.out" 2>"$work/standalone.err" || status=$?
+    [[ $status -ne 0 && $status -ne 124 ]] || fail "the standalone without a display ended with status $status"
+    [[ "$(cat "$work/standalone.err")" == "Tonvale Sampler needs a display: DISPLAY is not set" && ! -s "$work/standalone.out" ]] \
+        || { cat "$work/standalone.out" "$work/standalone.err" >&2; fail "the standalone did not print its one line"; }
+    ;;
+killed)
+    # A crashed host or program must not leave its web-view processes behind.
+    start_xvfb
+    : > "$probe"
+    "$standalone" >"$work/standalone.log" 2>&1 &
+    pids+=($!)
+    wait_for '"what": "states"' 30
+    kill_tree_hard $! "the standalone"
+    : > "$probe"
+    "$host" "$bundle" 1 120 "" >"$work/host.out" 2>"$work/host.err" &
+    pids+=($!)
+    wait_for '"what": "states"' 30
+    kill_tree_hard $! "the plug-in host"
+    ;;
+jack)
+    # The standalone as a JACK client of a server of its own (the dummy back end).
+    start_xvfb
+    export JACK_DEFAULT_SERVER="tonvale-e2e-$$"
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    jack_wait -w -t 10 >/dev/null || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
+    "$preset" "$settings" "$work/samples" jack
+    : > "$probe"
+    TONVALE_WEBVIEW_PROBE_NOTE=60 "$standalone" >"$work/standalone.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    for _ in $(seq 150); do jack_lsp 2>/dev/null | grep -qx 'Tonvale Sampler:out_2' && break; sleep 0.1; done
+    jack_lsp 2>/dev/null | grep -qx 'Tonvale Sampler:out_1' || { cat "$work/standalone.log" >&2; fail "the standalone did not join the JACK server"; }
+    jack_rec -f "$work/out.wav" -d 16 -b 16 'Tonvale Sampler:out_1' 'Tonvale Sampler:out_2' >"$work/rec.log" 2>&1 &
+    rec=$!
+    pids+=($rec)
+    wait_for '^event noteOn$' 40
+    wait "$rec" || { cat "$work/rec.log" >&2; fail "jack_rec failed"; }
+    kill -INT "$app"
+    wait "$app" || fail "the standalone did not quit cleanly on SIGINT"
+    python3 - "$work/out.wav" <<'PY' || fail "the note did not reach the JACK output ports"
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+assert w.getnchannels() == 2 and w.getsampwidth() == 2, (w.getnchannels(), w.getsampwidth())
+frames = w.readframes(w.getnframes())
+values = struct.unpack('<%dh' % (len(frames) // 2), frames)
+peaks = [max(abs(v) for v in values[ch::2]) / 32768.0 for ch in (0, 1)]
+print("JACK capture: %d frames, peaks %.3f %.3f" % (w.getnframes(), peaks[0], peaks[1]))
+sys.exit(0 if min(peaks) > 0.1 else 1)
+PY
     ;;
 *)
     fail "unknown case $case_name"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The standalone program starts on a bare X server with no sound device, shows its
 # window, and quits cleanly on SIGINT: the plug-in state is saved to the settings
-# file and no process of its own is left behind.
+# file and no process of its tree is left behind.
 # usage: standalone-starts-and-quits.sh <standalone executable> <work dir>
 set -euo pipefail
 
@@ -47,6 +47,16 @@ fi
 sleep 1
 import -window root "$work/standalone.png" 2>/dev/null || true
 
+# The whole process tree: the web-view child and WebKit's processes do not carry the
+# program's path in their command lines.
+tree_of() {
+    local p
+    echo "$1"
+    for p in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree_of "$p"; done
+}
+alive() { [[ -r "/proc/$1/stat" ]] && [[ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" != Z ]]; }
+tree="$(tree_of "$app_pid")"
+
 kill -INT "$app_pid"
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then
@@ -58,9 +68,15 @@ if [ "$status" -ne 0 ]; then
     echo "the standalone exited with status $status"; cat "$work/app.log"; exit 1
 fi
 
-sleep 0.5
-if pgrep -f -- "^$app" >/dev/null; then
-    echo "processes of the standalone are left behind:"; pgrep -a -f -- "^$app"; exit 1
+left=""
+for _ in $(seq 20); do
+    left=""
+    for p in $tree; do alive "$p" && left+=" $p"; done
+    [ -z "$left" ] && break
+    sleep 0.1
+done
+if [ -n "$left" ]; then
+    echo "processes of the standalone are left behind:$left"; ps -o pid,ppid,stat,args $left; exit 1
 fi
 settings="$HOME/.config/Tonvale Sampler.settings"
 if [ ! -f "$settings" ]; then

@@ -264,12 +264,25 @@ TEST_F (PageEvents, DemoAndClear)
     EXPECT_EQ (sample["name"].toString(), "");
 }
 
+// With no item shown, dismissing or opening one (whatever the payload) changes nothing
+// that the page or a saved state could see.
 TEST_F (PageEvents, NewsEventsWithoutAnItemDoNothing)
 {
-    editor.onNewsDismissEvent (parse (R"({"id":"x"})"));
-    editor.onNewsOpenEvent ({});
-    editor.pushNews(); // no web view yet: nothing is sent
-    EXPECT_FALSE (editor.hasWebView());
+    editor.buildStateSnapshot(); // the first one carries the peaks
+    const auto stateBefore = juce::JSON::toString (editor.buildStateSnapshot(), true);
+    juce::MemoryBlock savedBefore;
+    processor.getStateInformation (savedBefore);
+
+    for (const char* payload : { R"({"id":"x"})", R"({"id":""})", "{}", "[]", "null", R"({"id":7})" })
+    {
+        editor.onNewsDismissEvent (parse (payload));
+        editor.onNewsOpenEvent (parse (payload));
+    }
+
+    EXPECT_EQ (juce::JSON::toString (editor.buildStateSnapshot(), true), stateBefore);
+    juce::MemoryBlock savedAfter;
+    processor.getStateInformation (savedAfter);
+    EXPECT_EQ (savedAfter, savedBefore);
 }
 
 TEST (PageEventEmitter, ScriptIsAsciiAndCarriesTheSameJson)

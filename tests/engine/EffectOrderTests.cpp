@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace effecttest;
 
 namespace
@@ -81,32 +85,32 @@ Stereo renderThrough (ChainRig& rig, const Stereo& signal, const FxParams& fx, s
 Stereo testSignal() { return noise (16 * blockSize, 0.6f, 7); }
 } // namespace
 
+// The 24 orders, written out.
+const EffectOrderTable expectedOrders { {
+    { 0, 1, 2, 3 }, { 0, 1, 3, 2 }, { 0, 2, 1, 3 }, { 0, 2, 3, 1 }, { 0, 3, 1, 2 }, { 0, 3, 2, 1 },
+    { 1, 0, 2, 3 }, { 1, 0, 3, 2 }, { 1, 2, 0, 3 }, { 1, 2, 3, 0 }, { 1, 3, 0, 2 }, { 1, 3, 2, 0 },
+    { 2, 0, 1, 3 }, { 2, 0, 3, 1 }, { 2, 1, 0, 3 }, { 2, 1, 3, 0 }, { 2, 3, 0, 1 }, { 2, 3, 1, 0 },
+    { 3, 0, 1, 2 }, { 3, 0, 2, 1 }, { 3, 1, 0, 2 }, { 3, 1, 2, 0 }, { 3, 2, 0, 1 }, { 3, 2, 1, 0 },
+} };
+
 TEST (EffectOrder, TableListsThePermutationsInLexicographicOrder)
 {
-    const EffectOrderTable expected { {
-        { 0, 1, 2, 3 }, { 0, 1, 3, 2 }, { 0, 2, 1, 3 }, { 0, 2, 3, 1 }, { 0, 3, 1, 2 }, { 0, 3, 2, 1 },
-        { 1, 0, 2, 3 }, { 1, 0, 3, 2 }, { 1, 2, 0, 3 }, { 1, 2, 3, 0 }, { 1, 3, 0, 2 }, { 1, 3, 2, 0 },
-        { 2, 0, 1, 3 }, { 2, 0, 3, 1 }, { 2, 1, 0, 3 }, { 2, 1, 3, 0 }, { 2, 3, 0, 1 }, { 2, 3, 1, 0 },
-        { 3, 0, 1, 2 }, { 3, 0, 2, 1 }, { 3, 1, 0, 2 }, { 3, 1, 2, 0 }, { 3, 2, 0, 1 }, { 3, 2, 1, 0 },
-    } };
-    EXPECT_EQ (buildEffectOrderTable(), expected);
-    EXPECT_EQ (effectOrderTable(), expected);
+    EXPECT_EQ (buildEffectOrderTable(), expectedOrders);
+    EXPECT_EQ (effectOrderTable(), expectedOrders);
     EXPECT_EQ (&effectOrderTable(), &effectOrderTable());
 }
 
 // The chain with fxOrder r must equal the four effects run one after the other in the
 // row's order, each alone in a chain of its own (an effect that is off passes its
-// input through exactly).
+// input through exactly). Every row, and two values outside the table.
 TEST (EffectOrder, FxOrderPicksTheRowAndIsClamped)
 {
     struct Case { int fxOrder; std::array<int, 4> order; };
-    const Case cases[] = {
-        { 0, { EffectId::delay, EffectId::reverb, EffectId::saturation, EffectId::filter } },
-        { 12, { EffectId::saturation, EffectId::delay, EffectId::reverb, EffectId::filter } },
-        { 23, { EffectId::filter, EffectId::saturation, EffectId::reverb, EffectId::delay } },
-        { 30, { EffectId::filter, EffectId::saturation, EffectId::reverb, EffectId::delay } },
-        { -1, { EffectId::delay, EffectId::reverb, EffectId::saturation, EffectId::filter } },
-    };
+    std::vector<Case> cases;
+    for (int r = 0; r < numEffectOrders; ++r)
+        cases.push_back ({ r, expectedOrders[(size_t) r] });
+    cases.push_back ({ 30, expectedOrders[23] });
+    cases.push_back ({ -1, expectedOrders[0] });
 
     const auto input = testSignal();
     std::vector<Stereo> outputs;
@@ -128,8 +132,8 @@ TEST (EffectOrder, FxOrderPicksTheRowAndIsClamped)
         outputs.push_back (actual);
     }
     // Otherwise the comparison above could not tell the orders apart.
-    EXPECT_FALSE (outputs[0] == outputs[1]);
-    EXPECT_FALSE (outputs[0] == outputs[2]);
+    for (int r = 1; r < numEffectOrders; ++r)
+        EXPECT_FALSE (outputs[0] == outputs[(size_t) r]) << r;
 }
 
 // Events at 100 and 300 of 512 split the block into three stretches; the effects carry
@@ -157,4 +161,32 @@ TEST (EffectOrder, AZeroLengthStretchLeavesBufferAndStateAlone)
     EXPECT_EQ (rig.chain.filter.onMix, 0.0f);
     EXPECT_EQ (rig.chain.reverb.wet, 0.0f);
     EXPECT_FALSE (rig.chain.filter.stages[0][FilterSection::lowCutFirst].enabled);
+}
+
+// A NaN or an infinity arriving at the chain must not lodge in the reverb network or
+// the delay lines, whose feedback would keep it for good: the block that carries it
+// and every block after it stay finite, and the chain still sounds afterwards.
+TEST (EffectOrder, NonFiniteInputNeverReachesTheOutput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float bad : { nan, inf, -inf })
+    {
+        SCOPED_TRACE (bad);
+        auto input = testSignal();
+        for (int i = 3 * blockSize; i < 4 * blockSize; ++i)
+            input.left[(size_t) i] = input.right[(size_t) i] = bad; // one whole block
+        input.left[(size_t) (6 * blockSize + 17)] = bad;            // and one sample later on
+
+        ChainRig rig;
+        const auto out = renderThrough (rig, input, allEffectsOn());
+        for (int i = 0; i < out.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.left[(size_t) i])) << i;
+            ASSERT_TRUE (std::isfinite (out.right[(size_t) i])) << i;
+        }
+        float lastBlockPeak = 0.0f;
+        for (int i = out.size() - blockSize; i < out.size(); ++i)
+            lastBlockPeak = std::max (lastBlockPeak, std::abs (out.left[(size_t) i]));
+        EXPECT_GT (lastBlockPeak, 0.05f);
+    }
 }

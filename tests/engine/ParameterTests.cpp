@@ -227,25 +227,49 @@ TEST (ParameterSnapshots, RegionIsNeverShorterThanHalfAPercent)
 
 TEST (ParameterSnapshots, DelayTime)
 {
+    struct Tempo final : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            return info;
+        }
+    };
+
     const struct { bool sync; float div; float ms; double bpm; float expected; } cases[] = {
         { true, 1, 250, 140.0, 0.21428572f },
         { true, 1, 250, 120.0, 0.25f },
         { true, 16, 250, 20.5, 17.560976f },   // passed on uncapped; the delay limits it
         { true, 11, 250, 120.0, 0.6666667f },  // 1/2T = 4/3 beats
         { true, 7, 250, 120.0, 0.041666668f }, // 1/32T
-        { false, 16, 10, 120.0, 0.01f },
+        { false, 16, 10, 120.0, 0.01f },       // unsynced: the division and the tempo play no part
         { false, 0, 2000, 120.0, 2.0f },
+        { false, 3, 375, 140.0, 0.375f },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.sync << " " << c.div << " " << c.ms << " " << c.bpm);
-        EXPECT_FLOAT_EQ (c.sync ? syncedDelaySeconds (c.div, c.bpm) : c.ms / 1000.0f, c.expected);
+        TonvaleProcessor p (false);
+        Tempo head;
+        head.bpm = c.bpm;
+        if (c.bpm != 140.0) // otherwise no host tempo, as in the standalone program
+        {
+            p.setPlayHead (&head);
+            p.prepareToPlay (48000.0, 64);
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        }
+        setRaw (p, "dlySync", c.sync ? 1.0f : 0.0f);
+        setRaw (p, "dlyDiv", c.div);
+        forceRaw (p, "dlyMs", c.ms);
+        EXPECT_FLOAT_EQ (p.readFxParams().delaySeconds, c.expected);
+        p.setPlayHead (nullptr);
     }
 
     TonvaleProcessor p (false);
-    setRaw (p, "dlySync", 0.0f);
-    setRaw (p, "dlyMs", 2000.0f);
-    EXPECT_FLOAT_EQ (p.readFxParams().delaySeconds, 2.0f);
     setRaw (p, "dlySync", 1.0f);
     setRaw (p, "dlyDiv", 16.0f);
     EXPECT_FLOAT_EQ (p.readFxParams().delaySeconds, (float) (60.0 / 140.0 * 6.0));

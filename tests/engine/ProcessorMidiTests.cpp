@@ -189,7 +189,9 @@ TEST (ProcessorOutput, VolumeSetsTheOutputGain)
     }
 }
 
-TEST (ProcessorOutput, ThePlugInClampsAndZeroesNonFiniteSamplesTheStandaloneDoesNot)
+// The effects never see a NaN (it would stay in their feedback for good), in either
+// deliverable; only the plug-in clamps.
+TEST (ProcessorOutput, ThePlugInClampsAndNeitherDeliverablePassesNonFiniteSamples)
 {
     // Full level, full volume: 1.1 * 1.25 above full scale; NaN in the sample's second half.
     const auto sample = makeSample (4000, 48000.0, 1, [] (int, int i) {
@@ -213,7 +215,7 @@ TEST (ProcessorOutput, ThePlugInClampsAndZeroesNonFiniteSamplesTheStandaloneDoes
         {
             EXPECT_NEAR (out[400], 1.1f * 1.25f, 1e-6f);
             second = inst.run ({});
-            EXPECT_TRUE (std::isnan (second[500]));
+            EXPECT_EQ (second[500], 0.0f) << "dropped before the effects";
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "FifoWatch.h"
 #include "SampleFixtures.h"
 
+#include "Mp3AudioFormat.h"
+
 #include <climits>
+#include <cstring>
 
 using namespace fixtures;
 
@@ -298,6 +301,15 @@ TEST (SampleLoad, LoadsBeyondTheMemoryBudgetAreRefused)
     p.sampleMemoryBudget = need;
     EXPECT_TRUE (p.loadSampleFromMemory (bytes, "big.wav"));
 
+    // The sample now held counts against the budget of the next load, as long as it lives.
+    const auto live = p.engine.liveSampleBytes();
+    EXPECT_EQ (live, (std::int64_t) loaded (p)->audio.getNumSamples() * 2 * (std::int64_t) sizeof (float));
+    p.sampleMemoryBudget = need + live - 1;
+    EXPECT_FALSE (p.loadSampleFromMemory (bytes, "second.wav"));
+    EXPECT_EQ (p.getSampleName(), "big.wav");
+    p.sampleMemoryBudget = need + live;
+    EXPECT_TRUE (p.loadSampleFromMemory (bytes, "second.wav"));
+
     // Half of the machine's memory, and at least enough for a few minutes of stereo.
     EXPECT_GE (defaultSampleMemoryBudget(), peakLoadBytes (44100 * 60 * 10, 2));
 }
@@ -362,7 +374,8 @@ TEST (SampleLoad, FourChannelsKeepTheFirstTwo)
         EXPECT_EQ (0, std::memcmp (s->audio.getReadPointer (ch), audio.getReadPointer (ch), sizeof (float) * 20000)) << ch;
 }
 
-TEST (SampleLoad, NonFiniteDecodedValuesAreCleanedOnlyByThePlugIn)
+// Both deliverables drop non-finite decoded values; only the plug-in clamps the rest.
+TEST (SampleLoad, NonFiniteDecodedValuesBecomeZeroAndOnlyThePlugInClamps)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float values[] = { nan, inf, -inf, 1.5f, -3.0f, 0.25f, -1.0f, 1.0f };
@@ -371,7 +384,7 @@ TEST (SampleLoad, NonFiniteDecodedValuesAreCleanedOnlyByThePlugIn)
 
     const struct { bool sanitise; float expected[8]; } cases[] = {
         { true, { 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.25f, -1.0f, 1.0f } },
-        { false, { nan, inf, -inf, 1.5f, -3.0f, 0.25f, -1.0f, 1.0f } },
+        { false, { 0.0f, 0.0f, 0.0f, 1.5f, -3.0f, 0.25f, -1.0f, 1.0f } },
     };
     for (const auto& c : cases)
     {
@@ -381,18 +394,231 @@ TEST (SampleLoad, NonFiniteDecodedValuesAreCleanedOnlyByThePlugIn)
         const auto s = loaded (p);
         ASSERT_EQ (s->audio.getNumSamples(), 8);
         for (int k = 0; k < 8; ++k)
+            EXPECT_EQ (s->audio.getSample (0, k), c.expected[k]) << c.sanitise << " at " << k;
+    }
+}
+
+// One NaN in a standalone sample used to stay in the reverb and the delay lines for
+// good: every later block was NaN, after loading a clean sample and after a clear.
+TEST (SampleLoad, ANaNInTheSampleNeverReachesTheStandaloneOutput)
+{
+    const auto audio = makeAudio (1, 22050, [] (int, int k) {
+        return k == 3000 ? std::numeric_limits<float>::quiet_NaN() : 0.5f * (float) std::sin (k * 0.06);
+    });
+    TonvaleProcessor p (false);
+    setPlain (p, "autoTrim", 0.0f);
+    setPlain (p, "adsrOn", 0.0f);
+    setPlain (p, "revOn", 1.0f);
+    setPlain (p, "dlyOn", 1.0f);
+    p.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p.loadSampleFromMemory (wav (audio), "nan.wav"));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    double energy = 0.0;
+    for (int block = 0; block < 60; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (block == 40)
+            p.clearSample();
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block;
+                energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+            }
+    }
+    EXPECT_GT (energy, 1.0); // the note played
+}
+
+namespace
+{
+struct NonAudio
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+// A PNG image of noise, as JUCE writes it.
+juce::MemoryBlock pngBytes()
+{
+    juce::Image image (juce::Image::RGB, 64, 48, true);
+    juce::Random random (17);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha (1.0f));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+// A two-page PDF document with one compressed stream of noise, as documents carry.
+juce::MemoryBlock pdfBytes()
+{
+    juce::MemoryOutputStream out;
+    const auto text = [&out] (const char* t) { out.write (t, std::strlen (t)); };
+    text ("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n");
+    text ("2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n");
+    text ("3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R >> endobj\n");
+    text ("4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj\n");
+    text ("5 0 obj << /Length 8192 /Filter /FlateDecode >> stream\n");
+    out.write (randomBytes (23, 8192).getData(), 8192);
+    text ("\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+// The fuzzer's seeds that are no audio: an executable, a shared library and random
+// bytes, each of which JUCE's MP3 reader decoded as noise.
+juce::MemoryBlock fuzzSeed (const char* name)
+{
+    return fileBytes (juce::File (TONVALE_FIXTURES_DIR).getSiblingFile ("fuzz").getChildFile ("corpus").getChildFile (name));
+}
+
+std::vector<NonAudio> nonAudioInputs()
+{
+    std::vector<NonAudio> inputs;
+    for (const auto& [seed, size] : { std::pair { 1, 4096 }, std::pair { 2, 9000 }, std::pair { 3, 37000 },
+                                      std::pair { 4, 65536 }, std::pair { 5, 120000 }, std::pair { 6, 200000 } })
+        inputs.push_back ({ "random bytes", randomBytes (seed, (size_t) size) });
+    inputs.push_back ({ "an executable", fuzzSeed ("program.elf") });
+    inputs.push_back ({ "a shared library", fuzzSeed ("library.so") });
+    inputs.push_back ({ "the random-bytes seed", fuzzSeed ("random-bytes.bin") });
+    inputs.push_back ({ "a PNG image", pngBytes() });
+    inputs.push_back ({ "a PDF document", pdfBytes() });
+    return inputs;
+}
+} // namespace
+
+// Content that is no audio, dropped as content or opened by a name that a format
+// claims, is refused and changes nothing.
+TEST (SampleLoad, ContentThatIsNoAudioIsRefused)
+{
+    TempFolder temp;
+    for (const bool sanitise : { true, false })
+    {
+        TonvaleProcessor p (sanitise);
+        p.loadDemoSample();
+        const auto before = SampleState::of (p);
+        for (const auto& input : nonAudioInputs())
         {
-            const float v = s->audio.getSample (0, k);
-            if (std::isnan (c.expected[k]))
-            {
-                EXPECT_TRUE (std::isnan (v)) << c.sanitise << " at " << k;
-            }
-            else
-            {
-                EXPECT_EQ (v, c.expected[k]) << c.sanitise << " at " << k;
-            }
+            ASSERT_GT (input.bytes.getSize(), 1000u) << input.what;
+            SCOPED_TRACE (testing::Message() << input.what << ", " << input.bytes.getSize() << " bytes, plug-in " << sanitise);
+            EXPECT_FALSE (p.loadSampleFromMemory (input.bytes, "dropped.wav"));
+            for (const char* name : { "x.mp3", "x.wav", "x.flac", "x.ogg", "x.aiff" })
+                EXPECT_FALSE (p.loadSampleFromFile (temp.write (name, input.bytes))) << name;
+            EXPECT_TRUE (SampleState::of (p) == before);
         }
     }
+}
+
+namespace
+{
+// The MP3 fixture's frames: where each begins, after the tags.
+std::vector<size_t> mp3FrameStarts (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const unsigned char*> (bytes.getData());
+    size_t pos = 0;
+    if (bytes.getSize() > 10 && std::memcmp (b, "ID3", 3) == 0)
+        pos = 10 + (size_t) ((b[6] << 21) | (b[7] << 14) | (b[8] << 7) | b[9]);
+    std::vector<size_t> starts;
+    while (pos + 4 <= bytes.getSize())
+    {
+        const int length = mp3FrameLength ((std::uint32_t) ((b[pos] << 24) | (b[pos + 1] << 16) | (b[pos + 2] << 8) | b[pos + 3]));
+        if (length == 0)
+            break;
+        starts.push_back (pos);
+        pos += (size_t) length;
+    }
+    return starts;
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock all;
+    for (const auto& part : parts)
+        all.append (part.getData(), part.getSize());
+    return all;
+}
+
+juce::MemoryBlock id3Tag (int bodyBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x04\x00\x00", 6);
+    for (const int shift : { 21, 14, 7, 0 })
+        out.writeByte ((char) ((bodyBytes >> shift) & 0x7f));
+    out.writeRepeatedByte (0, (size_t) bodyBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// An MP3 stream must begin, after its tags, with frames one after the other; JUCE's
+// reader hunted for a frame header anywhere and decoded whatever it found.
+TEST (SampleLoad, Mp3StreamsMustBeginWithConsecutiveFrames)
+{
+    const auto mp3 = fixtureBytes ("tone-440-mono-44k.mp3");
+    const auto frames = mp3FrameStarts (mp3);
+    ASSERT_GT (frames.size(), 10u);
+    // The frames after the encoder's information frame: a plain stream of sound frames.
+    const size_t audioStart = frames[1];
+    const auto audio = slice (mp3, audioStart, mp3.getSize());
+    const auto firstFrames = [&] (size_t n) { return slice (mp3, audioStart, frames[1 + n] - audioStart); };
+    auto damagedThirdHeader = audio;
+    damagedThirdHeader[frames[3] - audioStart + 1] = 0; // no sync there any more
+
+    const struct { const char* what; juce::MemoryBlock bytes; bool loads; } cases[] = {
+        { "the fixture", mp3, true },
+        { "its frames without the tag", audio, true },
+        { "behind a tag of 3,000 bytes", joined ({ id3Tag (3000), audio }), true },
+        { "behind two tags", joined ({ id3Tag (20), id3Tag (200), audio }), true },
+        { "just two frames", firstFrames (2), true },
+        { "two frames and an ID3v1 tag", joined ({ firstFrames (2), juce::MemoryBlock ("TAG", 3), juce::MemoryBlock (125, true) }), true },
+        { "cut inside the second frame", slice (audio, 0, frames[2] - audioStart + 30), true },
+        { "one garbage byte before the first frame", joined ({ juce::MemoryBlock (1, true), audio }), false },
+        { "garbage between the tag and the frames", joined ({ id3Tag (20), randomBytes (3, 700), audio }), false },
+        { "random bytes, then the frames", joined ({ randomBytes (4, 4000), audio }), false },
+        { "the third header damaged", damagedThirdHeader, false },
+        { "one frame and garbage", joined ({ firstFrames (1), randomBytes (5, 500) }), false },
+        { "a tag and nothing else", id3Tag (100), false },
+    };
+    for (const auto& c : cases)
+    {
+        TonvaleProcessor p (true);
+        EXPECT_EQ (p.loadSampleFromMemory (c.bytes, "dropped.mp3"), c.loads) << c.what;
+        TempFolder temp;
+        TonvaleProcessor byName (true);
+        EXPECT_EQ (byName.loadSampleFromFile (temp.write ("song.mp3", c.bytes)), c.loads) << c.what;
+    }
+}
+
+TEST (SampleLoad, Mp3FrameLengths)
+{
+    const struct { std::uint32_t header; int length; } cases[] = {
+        { 0xfffb9064, 417 },  // MPEG-1, 128 kbit/s, 44.1 kHz, no padding
+        { 0xfffb9264, 418 },  // the same with padding
+        { 0xfffbe000, 1044 }, // MPEG-1, 320 kbit/s, 44.1 kHz
+        { 0xfff38000, 208 },  // MPEG-2, 64 kbit/s, 22.05 kHz
+        { 0xffe31800, 72 },   // MPEG-2.5, 8 kbit/s, 8 kHz
+        { 0xfffd9064, 0 },    // Layer II
+        { 0xffff9064, 0 },    // Layer I
+        { 0xfff99064, 0 },    // Layer "0", reserved
+        { 0xffeb9064, 0 },    // MPEG version reserved
+        { 0xfffb0064, 0 },    // free-format bit rate
+        { 0xfffbf064, 0 },    // bit rate index 15
+        { 0xfffb9c64, 0 },    // sample rate reserved
+        { 0xfffb9066, 0 },    // emphasis reserved
+        { 0x7ffb9064, 0 },    // no sync
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (mp3FrameLength (c.header), c.length) << std::hex << c.header;
 }
 
 TEST (SampleOperations, GenerationCountsEveryChangeAndNoFailure)
@@ -557,4 +783,38 @@ TEST (SampleOperations, OnlyRegularFilesAreOpened)
             EXPECT_EQ (loaded (p) != nullptr, c.loads);
         }
     EXPECT_FALSE (fifo.opened.load());
+}
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's Linux message loop
+}
+
+// The audio thread parks the sample it stops playing; the message thread frees it soon
+// after, without waiting for another hand-over. Meanwhile every sample that lives
+// counts against the memory budget.
+TEST (SampleOperations, AReplacedSampleIsFreedOnTheMessageThreadSoonAfterItIsParked)
+{
+    TonvaleProcessor p (false);
+    p.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    ASSERT_TRUE (p.loadSampleFromMemory (wav (toneAudio (2, 44100.0)), "first.wav"));
+    p.processBlock (buffer, midi); // the audio thread takes the first sample
+    std::weak_ptr<const SampleData> first = loaded (p);
+    const auto firstBytes = p.engine.liveSampleBytes();
+
+    ASSERT_TRUE (p.loadSampleFromMemory (wav (toneAudio (1, 44100.0)), "second.wav"));
+    p.processBlock (buffer, midi); // ... and parks it for the second
+    ASSERT_FALSE (first.expired());
+    EXPECT_EQ (p.engine.liveSampleBytes(), firstBytes + (std::int64_t) loaded (p)->audio.getNumSamples() * 4);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! first.expired() && juce::Time::getMillisecondCounter() - start < 3000)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+    EXPECT_TRUE (first.expired()) << "the parked sample is still alive after 3 s";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_EQ (p.engine.liveSampleBytes(), (std::int64_t) loaded (p)->audio.getNumSamples() * 4);
 }

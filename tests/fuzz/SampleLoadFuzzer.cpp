@@ -1,9 +1,11 @@
 // libFuzzer target: arbitrary bytes dropped onto the instrument. Every input must
-// either load, giving a consistent record, or be refused with nothing changed.
+// either load, giving a consistent record, or be refused with nothing changed; and
+// bytes that cannot be audio of any registered format must be refused.
 #include "TonvaleProcessor.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +27,17 @@ TonvaleProcessor* makeProcessor (bool sanitise)
     auto* p = new TonvaleProcessor (sanitise);
     p->sampleMemoryBudget = fuzzMemoryBudget;
     return p;
+}
+
+// Whether any registered format could take these bytes: WAV, RF64 and AIFF need their
+// header at the start, and so does MP3 (a tag or a frame header); the FLAC and Ogg
+// decoders skip leading bytes in search of their marker, so it may be anywhere.
+bool mayBeAudio (const std::uint8_t* data, size_t size)
+{
+    const auto startsWith = [&] (const char* magic) { return size >= std::strlen (magic) && std::memcmp (data, magic, std::strlen (magic)) == 0; };
+    const auto contains = [&] (const char* magic) { return memmem (data, size, magic, std::strlen (magic)) != nullptr; };
+    return startsWith ("RIFF") || startsWith ("RF64") || startsWith ("FORM") || startsWith ("ID3")
+           || (size >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0) || contains ("fLaC") || contains ("OggS");
 }
 
 TonvaleProcessor& processorFor (size_t size)
@@ -51,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     if (p.loadSampleFromMemory (juce::MemoryBlock (data, size), "fuzz.bin"))
     {
+        require (mayBeAudio (data, size));
         require (p.sampleGeneration.load() == generation + 1);
         const auto s = p.engine.copyPendingSample();
         require (s != nullptr && s != previous);

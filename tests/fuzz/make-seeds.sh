@@ -39,3 +39,31 @@ flac --silent --force --best --no-padding -o corpus/tone-1ch.flac "$tmp/tone-1ch
 oggenc --quiet --serial 1 -q 0 -o corpus/tone-2ch.ogg "$tmp/tone-2ch.wav"
 lame --quiet --noreplaygain -m m -b 8 "$tmp/tone-1ch.wav" corpus/tone-1ch.mp3
 opusenc --quiet --serial 1 --bitrate 12 "$tmp/tone-2ch.wav" corpus/tone-2ch.opus
+
+# Inputs that are no audio and must be refused (an executable, a shared library, a PNG,
+# a PDF and random bytes): JUCE's MP3 reader used to decode such bytes as noise.
+python3 - corpus <<'PY'
+import random, struct, sys, zlib
+out = sys.argv[1]
+rng = random.Random(14)
+with open(f'{out}/random-bytes.bin', 'wb') as f:
+    f.write(bytes(rng.randrange(256) for _ in range(6000)))
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+rows = b''.join(b'\0' + bytes(rng.randrange(256) for _ in range(48 * 3)) for _ in range(32))
+with open(f'{out}/noise.png', 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 48, 32, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+stream = zlib.compress(bytes(rng.randrange(256) for _ in range(3000)))
+with open(f'{out}/two-pages.pdf', 'wb') as f:
+    f.write(b'%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n'
+            b'2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n'
+            b'3 0 obj << /Type /Page /Parent 2 0 R /Contents 5 0 R >> endobj\n'
+            b'4 0 obj << /Type /Page /Parent 2 0 R >> endobj\n'
+            + b'5 0 obj << /Length %d /Filter /FlateDecode >> stream\n' % len(stream) + stream
+            + b'\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n')
+PY
+printf 'int main (void) { return 0; }\n' > "$tmp/program.c"
+printf 'int tone (int x) { return x * 3; }\n' > "$tmp/library.c"
+cc -Os -s -o corpus/program.elf "$tmp/program.c"
+cc -Os -s -shared -fPIC -o corpus/library.so "$tmp/library.c"

@@ -2,6 +2,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <csignal>
 #include <dlfcn.h>
@@ -142,40 +144,6 @@ TEST (Vst3Host, ExposesTheParametersInCreationOrder)
     EXPECT_DOUBLE_EQ (host.instance->getTailLengthSeconds(), 4.0);
 }
 
-TEST (Vst3Host, ProcessesMidiAndRoundTripsItsState)
-{
-    HostedPlugin host;
-    ASSERT_NE (host.instance, nullptr);
-    auto& p = *host.instance;
-    p.setPlayConfigDetails (0, 2, 48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
-    for (int block = 0; block < 8; ++block)
-    {
-        p.processBlock (buffer, midi);
-        midi.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-    }
-
-    auto* attack = p.getParameters()[0];
-    attack->setValueNotifyingHost (0.8f);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    HostedPlugin other;
-    ASSERT_NE (other.instance, nullptr);
-    other.instance->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_NEAR (other.instance->getParameters()[0]->getValue(), 0.8f, 1.0e-5f);
-    p.releaseResources();
-}
-
 namespace
 {
 // Writes a 48 kHz stereo float WAV file holding the given frames on both channels.
@@ -248,6 +216,64 @@ std::pair<float, bool> playNote (juce::AudioPluginInstance& p)
     return { peak, allFinite };
 }
 } // namespace
+
+// The demo pluck (written to a file at build time), reaching the hosted instance as a
+// host restoring a project would give it a sample: played from MIDI, it must sound,
+// and its state must travel.
+TEST (Vst3Host, PlaysASampleFromMidiAndRoundTripsItsState)
+{
+    const juce::File file (TONVALE_DEMO_WAV);
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    auto& p = *host.instance;
+    restoreWithSamplePath (p, file, 0.8f);
+    const auto [peak, finite] = playNote (p);
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak, 0.1f) << "the note must be heard";
+
+    auto* attack = p.getParameters()[0];
+    attack->setValueNotifyingHost (0.8f);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    HostedPlugin other;
+    ASSERT_NE (other.instance, nullptr);
+    other.instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (other.instance->getParameters()[0]->getValue(), 0.8f, 1.0e-5f);
+}
+
+// VST3 validators fail a module whose program list holds a program without a name.
+// JUCE's host lists a plug-in's programs only when there are several, so the module's
+// own program list is read here.
+TEST (Vst3Host, TheOneProgramHasAName)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    host.instance->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    units->release();
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+}
 
 TEST (Vst3Host, ThePlugInClampsItsOutputToFullScale)
 {
