@@ -61,9 +61,13 @@ function bandDb(band, f) {
   return -10 * Math.log10(1 + Math.pow(x, 2 * n));
 }
 
-// The engine's thresholds: below them it skips the band.
+// The engine's thresholds: below them it skips the band. The engine compares in single
+// precision, and the state carries its values widened from it, so a gain of 0.05 dB
+// arrives a little above 0.05.
+const EQ_MIN_GAIN = Math.fround(0.05);
+
 function bandActive(band) {
-  if (band.kind === 2) return Math.abs(P.fltMG) > 0.05;
+  if (band.kind === 2) return Math.abs(P.fltMG) > EQ_MIN_GAIN;
   if (band.kind === 0) return P.fltHp > 22;
   return P.fltLp < 19000;
 }
