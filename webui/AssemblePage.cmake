@@ -6,6 +6,8 @@
 #   SOURCE_ROOT  the folder the piece paths are relative to
 #   OUTPUT       the assembled document
 #   LINE_MAP     where each piece landed: "first line<TAB>line count<TAB>indent<TAB>path" per piece
+#   MAKER_ADDRESSES  the C++ header that holds `makerHomePage`; the token @@maker-host@@ in the
+#                    sources becomes its host name, so the page never carries a copy of the address
 # The lists are separated by "|", since the pieces' text is full of the semicolons that
 # CMake lists use. Pieces are joined by one blank line; script lines are indented by two
 # spaces inside their block's scope. Every line of the result ends in CR LF, whatever the
@@ -92,6 +94,18 @@ foreach(slot styles app-script news-script)
     endif()
 endforeach()
 string(APPEND document "${rest}")
+
+string(FIND "${document}" "@@maker-host@@" host_at)
+if(NOT host_at LESS 0)
+    if(NOT DEFINED MAKER_ADDRESSES)
+        message(FATAL_ERROR "AssemblePage: the page names the maker's host but MAKER_ADDRESSES is not set")
+    endif()
+    file(READ "${MAKER_ADDRESSES}" addresses)
+    if(NOT addresses MATCHES "makerHomePage = \"https://([A-Za-z0-9.-]+)[/\"]")
+        message(FATAL_ERROR "AssemblePage: no https makerHomePage with a plain host name in ${MAKER_ADDRESSES}")
+    endif()
+    string(REPLACE "@@maker-host@@" "${CMAKE_MATCH_1}" document "${document}")
+endif()
 
 string(REPLACE "\n" "\r\n" document "${document}")
 file(WRITE "${OUTPUT}.tmp" "${document}")

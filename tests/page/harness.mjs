@@ -138,9 +138,11 @@ export class PageSession {
 }
 
 // Opens the page in a context of its own (fresh storage). native: false opens it as
-// an ordinary browser would, without the bridge.
+// an ordinary browser would, without the bridge. clock: true puts the page's timers
+// and display frames on Playwright's fake clock from the start, so a test steps them
+// with page.clock.runFor (one frame per 16 ms).
 export async function openPage(browser, { viewport = { width: 900, height: 600 }, reducedMotion = 'no-preference',
-                                          native = true } = {}) {
+                                          native = true, clock = false } = {}) {
   const context = await browser.newContext({ viewport, reducedMotion, deviceScaleFactor: 1 });
   const requests = [];
   const errors = [];
@@ -156,7 +158,10 @@ export async function openPage(browser, { viewport = { width: 900, height: 600 }
 
   const page = await context.newPage();
   page.on('pageerror', error => errors.push(error));
+  if (clock) await page.clock.install({ time: 0 });
   await page.goto(PAGE_URL, { waitUntil: 'load' });
+  // From here the clock moves only when the test moves it.
+  if (clock) await page.clock.pauseAt(10000);
   return new PageSession(context, page, requests, errors);
 }
 

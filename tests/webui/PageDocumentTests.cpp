@@ -16,6 +16,14 @@ std::string lowerCase (std::string s)
     return s;
 }
 
+// The document up to its first script block: the markup, without the scripts that
+// build on it (and name its ids and slots in their own text).
+std::string pageMarkup()
+{
+    const auto page = embeddedPage();
+    return page.substr (0, page.find ("<script>"));
+}
+
 std::size_t positionOf (const std::string& page, const std::string& needle)
 {
     const auto at = page.find (needle);
@@ -125,7 +133,7 @@ TEST (PageDocument, HasOneStyleBlockInTheHeadAndTwoScriptBlocksAfterTheNews)
 
 TEST (PageDocument, EveryRegionIdStandsExactlyOnceAndNoIdRepeats)
 {
-    const auto page = embeddedPage();
+    const auto page = pageMarkup();
 
     std::map<std::string, int> ids;
     const std::regex idAttribute (R"re(\sid="([^"]*)")re");
@@ -141,7 +149,7 @@ TEST (PageDocument, EveryRegionIdStandsExactlyOnceAndNoIdRepeats)
 
 TEST (PageDocument, EveryKnobSlotStandsOnceAndOnlyTheHeaderAndFineKnobsAreSmall)
 {
-    const auto page = embeddedPage();
+    const auto page = pageMarkup();
 
     for (const auto& slot : knobSlots)
     {
@@ -168,7 +176,7 @@ TEST (PageDocument, EveryKnobSlotStandsOnceAndOnlyTheHeaderAndFineKnobsAreSmall)
 
 TEST (PageDocument, RegionsStandInTheirFixedOrder)
 {
-    const auto page = embeddedPage();
+    const auto page = pageMarkup();
 
     // Header, menu, the five panels, the keyboard, the overlays, then the news.
     const char* const regionOrder[] = { "id=\"brand\"", "id=\"menu\"", "id=\"fileName\"", "id=\"octSndDown\"",

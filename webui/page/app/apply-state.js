@@ -1,6 +1,10 @@
+// Applies the "state" event that arrives 30 times a second. Most states differ from
+// the last only in the playhead, and then only the snapshot is taken.
 const ENV_KEYS = ['attack', 'decay', 'sustain', 'release', 'curveA', 'curveD', 'curveR'];
 const WAVE_KEYS = ['sampleStart', 'sampleEnd', 'fadeIn', 'fadeOut'];
 
+// What the user is dragging is not taken from a state built before the drag's
+// own changes reached the native side.
 function takesKey(k) {
   if (eqDragging && k.startsWith('flt')) return false;
   if (waveDrag && WAVE_KEYS.includes(k)) return false;
@@ -8,6 +12,7 @@ function takesKey(k) {
   return true;
 }
 
+// A note that begins from silence or from a release flashes the canvas.
 function applySnap(snap) {
   const before = SNAP.stage;
   SNAP.stage = snap.stage ?? -1;
@@ -18,9 +23,9 @@ function applySnap(snap) {
 }
 
 function applyState(msg) {
-  msg = msg || {};
-  const sample = msg.sample || {};
-  const snap = msg.snap || {};
+  msg = msg && typeof msg === 'object' ? msg : {};
+  const sample = msg.sample && typeof msg.sample === 'object' ? msg.sample : {};
+  const snap = msg.snap && typeof msg.snap === 'object' ? msg.snap : {};
 
   // The playhead alone is no change; starting or ending a drag is.
   const sig = JSON.stringify(Object.assign({}, msg, { snap: 0 }))
@@ -31,7 +36,15 @@ function applyState(msg) {
   for (const k of Object.keys(msg))
     if (k !== 'sample' && k !== 'snap' && takesKey(k)) P[k] = msg[k];
 
-  S.naming = on(P.stdNames) ? 'std' : 'fl';
+  const naming = on(P.stdNames) ? 'std' : 'fl';
+  if (naming !== S.naming) {
+    S.naming = naming;
+    lastNoteKey = '';
+    setOct(S.oct);
+  }
+
+  syncKnobs(false);
+  drawEnv();
   syncControls();
 
   S.loaded = !!sample.loaded;
@@ -44,14 +57,24 @@ function applyState(msg) {
     S.removedMs = sample.removedMs || 0;
     S.pitchHz = sample.pitchHz || 0;
   }
-  if (Array.isArray(sample.peaks)) S.peaks = sample.peaks;
+  if (Array.isArray(sample.peaks)) {
+    S.peaks = sample.peaks;
+    drawWave();
+  }
 
   const fileName = $('#fileName');
   fileName.textContent = S.loaded ? S.name : 'No sample';
   fileName.classList.toggle('empty', !S.loaded);
   $('#wrap').classList.toggle('loaded', S.loaded);
   $('#clearBtn').disabled = !S.loaded;
-  if (!S.loaded && S.peaks) S.peaks = null;
+  if (!S.loaded && S.peaks) {
+    S.peaks = null;
+    drawWave();
+  }
 
+  renderTune();
+  renderMeta();
+  renderRange();
+  paintKeys();
   applySnap(snap);
 }

@@ -1,11 +1,11 @@
 // The effects panel: the chain as a list of rows in processing order (top first),
 // each with its on/off dot; a drag reorders the chain, a plain click shows the
-// effect's pane.
+// effect's pane. An effect's "on" is the id of its switch parameter.
 const FX = [
-  { id: 0, name: 'Delay', param: 'dlyOn' },
-  { id: 1, name: 'Reverb', param: 'revOn' },
-  { id: 2, name: 'Saturation', param: 'satOn' },
-  { id: 3, name: 'Filter', param: 'fltOn' },
+  { id: 0, name: 'Delay', on: 'dlyOn' },
+  { id: 1, name: 'Reverb', on: 'revOn' },
+  { id: 2, name: 'Saturation', on: 'satOn' },
+  { id: 3, name: 'Filter', on: 'fltOn' },
 ];
 
 // All orders of the ids in lexicographic order: the engine's effect-order table, of
@@ -46,9 +46,9 @@ function fxRow(f) {
   const dot = document.createElement('button');
   dot.className = 'pw';
   dot.setAttribute('aria-label', f.name + ' on or off');
-  dot.setAttribute('aria-pressed', on(P[f.param]) ? 'true' : 'false');
+  dot.setAttribute('aria-pressed', on(P[f.on]) ? 'true' : 'false');
   dot.addEventListener('click', () => {
-    setParam(f.param, on(P[f.param]) ? 0 : 1);
+    setParam(f.on, on(P[f.on]) ? 0 : 1);
     syncControls();
   });
   const name = document.createElement('span');
@@ -64,7 +64,7 @@ function fxRow(f) {
 function renderFxList() {
   if (fxDragging) return;
   const chain = chainNow();
-  const key = chain.join(',') + '|' + FX.map(f => (on(P[f.param]) ? '1' : '0')).join('') + '|' + selFx;
+  const key = chain.join(',') + '|' + FX.map(f => (on(P[f.on]) ? '1' : '0')).join('') + '|' + selFx;
   if (key === fxListKey) return;
   fxListKey = key;
   const list = $('#fxList');

@@ -79,10 +79,10 @@ function revPoint(e) {
 
 {
   const tiles = $('#revSize');
-  ROOMS.forEach(room => {
+  ROOMS.forEach((room, i) => {
     const b = document.createElement('button');
     b.className = 'tile';
-    b.dataset.v = String(room.v);
+    b.dataset.v = String(i);
     b.innerHTML = '<svg viewBox="0 0 18 12" aria-hidden="true"><rect x="' + (9 - room.w / 2) + '" y="' + (6 - room.h / 2)
                 + '" width="' + room.w + '" height="' + room.h + '" rx="1.5"/></svg><span>' + room.name + '</span>';
     tiles.appendChild(b);
@@ -90,7 +90,7 @@ function revPoint(e) {
   tiles.addEventListener('click', e => {
     const tile = e.target.closest('.tile');
     if (!tile) return;
-    setParam('revRoom', Number(tile.dataset.v));
+    setParam('revRoom', ROOMS[Number(tile.dataset.v)].v);
     syncControls();
   });
 

@@ -1,5 +1,6 @@
 // The page's copy of the parameter values (plain, never normalised). These only
 // bridge the moments before the first "state": the native tree holds the truth.
+// They are also the knobs' double-click defaults.
 const P = {
   adsrOn: 0, mono: 0, legato: 0, glideOn: 0, revOn: 0, dlyOn: 0, dlyPing: 0, satOn: 0, fltOn: 0,
   stdNames: 0, satMode: 0, sustain: 0, curveA: 0, curveD: 0, curveR: 0, fine: 0, rootShift: 0,
@@ -24,3 +25,12 @@ let handleDrag = null;
 let waveDrag = null;
 let eqDragging = false;
 let lastStateSig = '';
+
+// Parameter id -> its Knob.
+const knobs = {};
+
+// The change goes out at once; the next "state" confirms it.
+function setParam(id, value) {
+  P[id] = value;
+  send('param', { id, value });
+}

@@ -1,0 +1,3 @@
+// Stand-in until the envelope panel is built.
+function drawEnv() {}
+function updateDot() {}
