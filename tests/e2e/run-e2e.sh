@@ -2,11 +2,11 @@
 # End-to-end runs of the built standalone program and VST3 module under Xvfb, each in
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
-#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, sigterm, plugin, storage, nodisplay
+#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_read_state>
+# cases: standalone, sigterm, plugin, storage, nodisplay, themes
 set -euo pipefail
 
-case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
+case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" reader="${7:-}"
 mkdir -p "$out"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvale-e2e-$case_name.XXXXXX")"
 export HOME="$work/home"
@@ -167,6 +167,56 @@ storage)
     [[ -d "$data/localstorage" || -d "$data/storage" ]] || fail "no web-view profile in $data"
     stray="$(find "$HOME" -maxdepth 3 -name '*juce_linux_subprocess*' | head -5)"
     [[ -z "$stray" ]] || fail "web-view folders named after the helper: $stray"
+    ;;
+themes)
+    # The page is worked with the X pointer, as a user would, at design-pixel places
+    # of the 900 x 600 page (the window opens at that size, the page at scale 1):
+    # the menu button, the six swatches in the open menu, the rows of the effect list.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    "$standalone" >"$work/standalone.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    wait_for '"what": "states"' 30
+    win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
+    [[ -n "$win" ]] || fail "no standalone window"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    # The page fills the window below JUCE's title bar, inside an even frame.
+    frame=$(( (WIDTH - 900) / 2 ))
+    page_x=$(( X + frame )) page_y=$(( Y + HEIGHT - frame - 600 ))
+    at() { xdotool mousemove "$(( page_x + $1 ))" "$(( page_y + $2 ))"; }
+    click() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
+    i=0
+    for theme in ocean glacier nebula ember mint glass; do
+        click 873 28                        # open the menu
+        click $(( 682 + 33 * i )) 206       # the theme's swatch
+        click 873 28                        # close the menu again
+        sleep 1.2                           # past the swap flash
+        screenshot "$out/theme-$theme.png" "Tonvale Sampler"
+        shows_page "$out/theme-$theme.png"
+        i=$(( i + 1 ))
+    done
+    # Each theme paints the page differently: six different mean colours.
+    means="$(for theme in ocean glacier nebula ember mint glass; do
+                 convert "$out/theme-$theme.png" -resize 1x1\! -format '%[pixel:p{0,0}]\n' info:
+             done | sort -u | wc -l)"
+    (( means == 6 )) || fail "the six themes show only $means different pages"
+
+    # Drag the bottom row of the default chain (Filter) to the top, in small steps.
+    at 614 431
+    xdotool mousedown 1
+    for y in $(seq 428 -6 296); do at 614 "$y"; sleep 0.02; done
+    xdotool mouseup 1
+    sleep 0.5
+    screenshot "$out/theme-glass-reordered.png" "Tonvale Sampler"
+    kill -TERM "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIGTERM"
+    grep -q '^event param$' "$probe" || fail "the drag sent no parameter"
+    order="$("$reader" "$settings" fxOrder)"
+    # Filter, Saturation, Delay, Reverb is row 22 of the effect-order table.
+    [[ "$order" == 22 ]] || fail "the processor's fxOrder is '$order' after the drag, not 22"
     ;;
 nodisplay)
     unset DISPLAY

@@ -252,4 +252,42 @@ describe('effect presets', () => {
       assert.equal(await page.$eval('#fxDel', b => b.disabled), true);
     });
   });
+
+  test('saving under a factory name is refused; saving "My Verb" twice keeps one entry with the later values', async () => {
+    const save = async (page, name) => {
+      await page.click('#fxSave');
+      await page.fill('#presetName', name);
+      await page.click('#saveOk');
+    };
+    const storedSet = page => page.evaluate(() => JSON.parse(localStorage.getItem('tonvale.fxpresets.v1')));
+    await withPage({}, async session => {
+      const { page } = session;
+      await save(page, 'Clean');
+      assert.equal(await page.$eval('#toast', t => t.textContent), 'That name is taken');
+      assert.equal(await page.$eval('#saveModal', m => m.hidden), false);
+      assert.equal(await storedSet(page), null);
+      await page.click('#saveCancel');
+
+      await session.deliver('state', stateSnapshot({ revAmt: 0.25, fxOrder: 3 }));
+      await save(page, 'My Verb');
+      await session.deliver('state', stateSnapshot({ revAmt: 0.75, fxOrder: 3 }));
+      await save(page, 'My Verb');
+      const set = await storedSet(page);
+      assert.deepEqual(Object.keys(set), ['My Verb']);
+      assert.deepEqual(Object.keys(set['My Verb']), ['dlyOn', 'dlySync', 'dlyDiv', 'dlyMs', 'dlyPing', 'dlyFb', 'dlyAmt',
+        'dlySpread', 'revOn', 'revRoom', 'revAmt', 'revLo', 'revHi', 'satOn', 'satDrive', 'satMatch', 'satMode', 'fxOrder',
+        'fltOn', 'fltHp', 'fltLp', 'fltHpS', 'fltLpS', 'fltMF', 'fltMG', 'fltMQ']);
+      assert.deepEqual([set['My Verb'].revAmt, set['My Verb'].fxOrder], [0.75, 3]);
+      assert.equal(await page.$eval('#toast', t => t.textContent), 'Saved \u201cMy Verb\u201d');
+      assert.equal(await page.$eval('#fxPreset', s => s.value), 'My Verb');
+      assert.deepEqual(await page.$$eval('#fxPreset optgroup:last-child option', os => os.map(o => o.value)), ['My Verb']);
+      assert.equal(await page.$eval('#fxDel', b => b.disabled), false);
+      // Applied again, it sends what was saved.
+      await choose(page, 'Clean');
+      await page.evaluate(() => window.__tonvaleNative.emitted.splice(0));
+      await choose(page, 'My Verb');
+      assert.equal((await sentValues(session)).revAmt, 0.75);
+    });
+  });
 });
+
