@@ -210,6 +210,12 @@ themes)
     xdotool mouseup 1
     sleep 0.5
     screenshot "$out/theme-glass-reordered.png" "Tonvale Sampler"
+    # Each pane once, for a look at how its texts fit in WebKitGTK's fonts.
+    for row in 317:filter 355:saturation 431:reverb; do
+        click 614 "${row%%:*}"
+        sleep 0.3
+        screenshot "$out/pane-${row##*:}.png" "Tonvale Sampler"
+    done
     kill -TERM "$pid"
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIGTERM"
