@@ -129,7 +129,10 @@ standalone)
     # carries that non-ASCII character from the page to the native side.
     check 'pages[0]["title"] == "Tonvale Sampler \u00b7 Kestrand Audio"' "the page's title is not read as UTF-8"
     check '"ready" in events' 'the page sent no "ready"'
-    check 'states and states[0]["states"] >= 10 and states[0]["keys"] == 52' 'no "state" events reached the page'
+    check 'states and states[0]["states"] >= 1 and states[0]["keys"] == 52' 'no "state" events reached the page'
+    # Nothing changes while the standalone stands idle, and a state equal to the last
+    # one is not sent again: the page gets the one after "ready" and hardly any more.
+    check 'states[0]["states"] <= 3' 'an idle editor keeps sending states that change nothing'
     check 'states[0]["withPeaks"] >= 1 and states[0]["seq"] >= 1' 'the peaks did not follow "ready"'
     # The sample's name is "tône.wav": every state carries a non-ASCII character.
     check 'states[0]["shown"]["file"] == "t\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
@@ -149,7 +152,7 @@ plugin)
     run_host 1 6 names
     shows_page "$out/hosted-plugin-1.png"
     check 'pages and pages[0]["app"] and pages[0]["title"].startswith("Tonvale Sampler")' "the plug-in shows no page"
-    check '"ready" in events and states and states[0]["states"] >= 10' 'no "ready" or no "state" events in the plug-in'
+    check '"ready" in events and states and states[0]["states"] >= 1' 'no "ready" or no "state" events in the plug-in'
     check 'states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the plug-in page did not apply the state'
     ;;
