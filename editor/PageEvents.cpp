@@ -1,12 +1,16 @@
 // The listeners of the page's events. A payload is the page's JSON object: a missing
 // key, or a payload that is not an object, gives the field's default, while a key
-// present with null reads as 0 or the empty text (juce::var's own conversions).
+// present with null reads as 0 or the empty text (juce::var's own conversions). A value
+// that is not a finite number after conversion (NaN, infinity, a number text beyond
+// double's range) is never acted on.
 #include "TonvaleEditor.h"
 
 #include "MakerAddresses.h"
+#include "PlainValues.h"
 #include "SupportedAudioFiles.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -15,17 +19,22 @@ juce::var field (const juce::var& payload, const char* key, const juce::var& fal
     return payload.getProperty (key, fallback);
 }
 
-// Clamps a plain value to the range and snaps a stepped one to start + step *
-// floor((v - start) / step + 0.5). JUCE's choice and int parameters would snap by
-// rounding halves to even, which turns 2.5 into 2 rather than 3.
-float makeLegal (const juce::NormalisableRange<float>& range, float value)
+// A field as a double: numbers as they are, true 1, false and null 0, and a text only
+// when it is a number (see readNumberText). Arrays, objects and texts that are not
+// numbers give NaN, which the listeners ignore.
+double number (const juce::var& payload, const char* key, double fallback)
 {
-    value = juce::jlimit (range.start, range.end, value);
-    if (range.interval > 0.0f)
-        value = juce::jlimit (range.start, range.end,
-                              range.start + range.interval * std::floor ((value - range.start) / range.interval + 0.5f));
-    return value;
+    const auto value = field (payload, key, fallback);
+    if (value.isString())
+        return readNumberText (value.toString().toStdString());
+    if (value.isVoid() || value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
+        return (double) value;
+    return std::numeric_limits<double>::quiet_NaN();
 }
+
+// A finite note number cut toward zero; anything outside 0..127 stays outside (the
+// keyboard state ignores it) without leaving int's range on the way.
+int noteNumber (double note) { return (int) juce::jlimit (-1.0, 128.0, note); }
 
 constexpr int keyboardChannel = 1;
 constexpr double smallestScale = 0.67, largestScale = 2.0;
@@ -34,24 +43,29 @@ constexpr double smallestScale = 0.67, largestScale = 2.0;
 void TonvaleEditor::onParamEvent (const juce::var& payload)
 {
     const auto id = field (payload, "id", juce::String()).toString();
-    const auto value = (double) field (payload, "value", 0.0);
+    const auto value = number (payload, "value", 0.0);
     auto* parameter = processorRef.valueTreeState.getParameter (id);
-    if (parameter == nullptr)
+    if (parameter == nullptr || ! std::isfinite (value))
         return;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (makeLegal (parameter->getNormalisableRange(), (float) value)));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (legalPlainValue (parameter->getNormalisableRange(), value)));
 }
 
 void TonvaleEditor::onNoteOnEvent (const juce::var& payload)
 {
-    const auto velocity = (float) (double) field (payload, "vel", 0.8);
-    const auto note = (int) field (payload, "note", 60);
-    processorRef.keyboardState.noteOn (keyboardChannel, note, velocity);
+    const auto velocity = number (payload, "vel", 0.8);
+    const auto note = number (payload, "note", 60.0);
+    if (! std::isfinite (velocity) || ! std::isfinite (note))
+        return;
+    // The keyboard state limits the velocity to 0..127 itself; limiting it here first
+    // keeps it a float.
+    processorRef.keyboardState.noteOn (keyboardChannel, noteNumber (note), (float) juce::jlimit (0.0, 1.0, velocity));
 }
 
 void TonvaleEditor::onNoteOffEvent (const juce::var& payload)
 {
-    const auto note = (int) field (payload, "note", 60);
-    processorRef.keyboardState.noteOff (keyboardChannel, note, 0.0f);
+    const auto note = number (payload, "note", 60.0);
+    if (std::isfinite (note))
+        processorRef.keyboardState.noteOff (keyboardChannel, noteNumber (note), 0.0f);
 }
 
 void TonvaleEditor::onOpenFileEvent (const juce::var&)
@@ -100,7 +114,10 @@ void TonvaleEditor::onDemoEvent (const juce::var&)
 
 void TonvaleEditor::onResizeToEvent (const juce::var& payload)
 {
-    const auto scale = juce::jlimit (smallestScale, largestScale, (double) field (payload, "scale", 1.0));
+    const auto requested = number (payload, "scale", 1.0);
+    if (! std::isfinite (requested))
+        return;
+    const auto scale = juce::jlimit (smallestScale, largestScale, requested);
     setSize ((int) std::lround (900.0 * scale), (int) std::lround (600.0 * scale));
 }
 
@@ -133,12 +150,12 @@ void TonvaleEditor::onNewsOpenEvent (const juce::var&)
     if (newsFeed == nullptr)
         return;
     if (const auto* item = newsFeed->getCurrentItem(); item != nullptr && item->url.isNotEmpty())
-        juce::URL (item->url).launchInDefaultBrowser();
+        openLink (juce::URL (item->url));
 }
 
 void TonvaleEditor::onOpenUrlEvent (const juce::var&)
 {
-    juce::URL (kestrand::makerHomePage).launchInDefaultBrowser();
+    openLink (juce::URL (kestrand::makerHomePage));
 }
 
 void TonvaleEditor::onClearEvent (const juce::var&)

@@ -2,6 +2,7 @@
 
 #include "DisplayAvailability.h"
 #include "PageEventEmitter.h"
+#include "PageNavigation.h"
 #include "ServedPage.h"
 #include "WebViewDataFolder.h"
 
@@ -79,9 +80,11 @@ juce::WebBrowserComponent::Options TonvaleEditor::makeBrowserOptions()
         { "openUrl", &TonvaleEditor::onOpenUrlEvent },
         { "clear", &TonvaleEditor::onClearEvent },
     };
-    for (const auto& [name, listener] : listeners)
+    // Plain entries, not a structured binding: C++17 does not let a lambda capture one.
+    for (const auto& entry : listeners)
     {
-        options = options.withEventListener (name, [this, eventName = juce::String (name), listener] (const juce::var& payload)
+        const auto listener = entry.second;
+        options = options.withEventListener (entry.first, [this, eventName = juce::String (entry.first), listener] (const juce::var& payload)
         {
             if (probe != nullptr)
                 probe->pageEventReceived (eventName);
@@ -101,7 +104,7 @@ void TonvaleEditor::setUpBrowser()
         return;
 
     probe = WebViewProbe::fromEnvironment();
-    browser = std::make_unique<juce::WebBrowserComponent> (makeBrowserOptions());
+    browser = std::make_unique<OwnPageWebView> (makeBrowserOptions());
     addAndMakeVisible (*browser);
     resized();
     browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());

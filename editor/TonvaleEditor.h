@@ -5,6 +5,7 @@
 #include "WebViewProbe.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include <functional>
 #include <memory>
 
 // The plug-in's window: one web view showing the embedded page, bridged to the
@@ -43,6 +44,9 @@ public:
     void onClearEvent (const juce::var& payload);
 
     bool hasWebView() const noexcept { return browser != nullptr; }
+
+    // Opens a link for "openUrl" and "newsOpen"; the fuzzer puts a stub in its place.
+    std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
 private:
     void setUpBrowser();

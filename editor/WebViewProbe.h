@@ -7,17 +7,23 @@
 // the program. It exists only while the environment variable TONVALE_WEBVIEW_PROBE
 // names a file; otherwise the editor has none and nothing of this runs. It appends
 // one line per page event received, and, after each "ready", the page's answers to a
-// fixed script: its title, whether its skeleton is there, the "state" events it has
-// received and what it shows of them, and a value it finds under one local-storage key
+// fixed script: its title, whether its skeleton is there, then repeatedly the "state"
+// events it has received, what it shows of them and where some controls sit, and a
+// value it finds under one local-storage key
 // and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
 // own bridge, as the event eventName, since JUCE's Linux web view loses the results of
-// evaluateJavascript.
+// evaluateJavascript. When TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then
+// tries to go there and afterwards reports the address it is on.
+// When TONVALE_WEBVIEW_PROBE_PANELS names an audio file, a third
+// script then plays the page as a user would (Demo, a click on the waveform, a computer
+// key, that file dropped as a file address) and reports what the page showed and what
+// the playback snapshot did after each step.
 class WebViewProbe
 {
 public:
     static std::unique_ptr<WebViewProbe> fromEnvironment();
 
-    explicit WebViewProbe (juce::File output, juce::String valueToStore);
+    WebViewProbe (juce::File output, juce::String valueToStore, juce::String fileToDrop = {});
     ~WebViewProbe();
 
     static constexpr const char* eventName = "tonvaleProbe";
@@ -28,8 +34,11 @@ public:
 
 private:
     void write (const juce::String& line);
+    void scheduleReport (juce::WebBrowserComponent& browser);
+    void playPanels (juce::WebBrowserComponent& browser);
 
     juce::File output;
     juce::String valueToStore;
+    juce::String fileToDrop;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -1,6 +1,9 @@
 #include "DemoPluck.h"
 #include "TonvaleProcessor.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 bool autoTrimOn (const juce::AudioProcessorValueTreeState& state)
@@ -8,10 +11,20 @@ bool autoTrimOn (const juce::AudioProcessorValueTreeState& state)
     const auto* value = state.getRawParameterValue ("autoTrim");
     return value != nullptr && readSwitch (value->load());
 }
+
+// Opening a FIFO blocks until someone writes to it, and a device may never end: only
+// a regular file (or a link to one) is ever opened as a sample.
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+}
 } // namespace
 
 bool TonvaleProcessor::loadSampleFromFile (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return false;
     const bool autoTrim = autoTrimOn (valueTreeState);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));

@@ -1,8 +1,13 @@
 #include "TonvaleProcessor.h"
 
+#include "PlainValues.h"
 #include "SampleFormats.h"
+#include "SavedState.h"
 
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
 
 struct TonvaleProcessor::RawParams
 {
@@ -219,18 +224,97 @@ void TonvaleProcessor::getStateInformation (juce::MemoryBlock& destination)
         copyXmlToBinary (*xml, destination);
 }
 
+namespace
+{
+// The one attribute of that name, or nothing when it is missing or given twice (a
+// state that says two things is not trusted with either).
+std::optional<juce::String> singleAttribute (const juce::XmlElement& element, const juce::String& name)
+{
+    std::optional<juce::String> found;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (element.getAttributeName (i) != name)
+            continue;
+        if (found.has_value())
+            return std::nullopt;
+        found = element.getAttributeValue (i);
+    }
+    return found;
+}
+
+// Each known id's value as the state holds it: the "value" of the one PARAM element
+// with that id, when it is a finite number. A missing, doubled, unparsable or
+// non-finite value gives nothing, and the parameter takes its default.
+std::map<juce::String, double> restoredValues (const juce::XmlElement& root)
+{
+    std::map<juce::String, int> seen;
+    std::map<juce::String, double> values;
+    for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = singleAttribute (*child, "id");
+        if (! id.has_value() || ++seen[*id] > 1)
+        {
+            if (id.has_value())
+                values.erase (*id);
+            continue;
+        }
+        const auto text = singleAttribute (*child, "value");
+        if (! text.has_value())
+            continue;
+        const auto value = parseWholeNumber (text->toStdString());
+        if (value.has_value() && std::isfinite (*value))
+            values[*id] = *value;
+    }
+    return values;
+}
+
+constexpr const char* regionIds[] = { "sampleStart", "sampleEnd", "fadeIn", "fadeOut" };
+} // namespace
+
 void TonvaleProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = savedstate::readXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    // The live tree is built here from what our format holds, never taken from the
+    // host: one PARAM per parameter, each with a legal plain value, so that a state
+    // restored and saved again equals itself. They go in the order of the tree a new
+    // instance starts with (JUCE's, by id), so that it saves the same text too.
+    std::map<juce::String, juce::RangedAudioParameter*> byId;
+    for (auto* p : getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+            byId[parameter->getParameterID()] = parameter;
+
+    const auto values = restoredValues (*xml);
+    juce::ValueTree tree (valueTreeState.state.getType());
+    for (const auto& [id, parameter] : byId)
+    {
+        const auto found = values.find (id);
+        const float value = found != values.end()
+                                ? legalPlainValue (parameter->getNormalisableRange(), found->second)
+                                : parameter->convertFrom0to1 (parameter->getDefaultValue());
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
     valueTreeState.replaceState (tree);
 
-    const auto path = tree.getProperty ("samplePath").toString();
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-        loadSampleFromFile (juce::File (path));
+    const auto path = singleAttribute (*xml, "samplePath").value_or (juce::String());
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    // The reload resets the region as every load does; the region is the user's work
+    // on this very sample, so the values the state carried are put back afterwards.
+    float region[std::size (regionIds)];
+    for (size_t i = 0; i < std::size (regionIds); ++i)
+        region[i] = valueTreeState.getRawParameterValue (regionIds[i])->load();
+    if (! loadSampleFromFile (juce::File (path)))
+        return;
+    for (size_t i = 0; i < std::size (regionIds); ++i)
+        if (auto* parameter = valueTreeState.getParameter (regionIds[i]))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (region[i]));
 }
 
 juce::String TonvaleProcessor::getSamplePath() const

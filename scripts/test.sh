@@ -3,7 +3,9 @@
 #   1. the main build (plug-in, standalone, all tests, the page tests, the X server runs),
 #   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the threaded tests under ThreadSanitizer,
-#   4. the sample-loading fuzzer for a bounded time under AddressSanitizer.
+#   4. the sample-loading fuzzer for a bounded time under AddressSanitizer,
+#   5. the editor and its tests built with clang, which holds the code to standard C++17,
+#   6. the saved-state and page-event fuzzers, like the sample-loading one.
 # Set TONVALE_QUICK=1 to run only the main build and its tests.
 set -euo pipefail
 
@@ -77,5 +79,29 @@ if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error
     exit 1
 fi
 grep '^stat::' build-fuzz/fuzz.log
+
+step "editor and its tests built with clang"
+CC=clang CXX=clang++ configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_PLUGIN=OFF
+cmake --build build-clang -j "$jobs" --target editor_tests
+run_ctest build-clang -L editor
+
+run_fuzzer() { # target, seed folder, max input length
+    local target="$1" seeds="$2" max_len="$3" out="build-fuzz/$1"
+    step "$target for ${fuzz_seconds} s"
+    rm -rf "$out" && mkdir -p "$out/corpus" "$out/artifacts"
+    if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=30 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/" \
+        "$out/corpus" "$seeds" >"$out/fuzz.log" 2>&1; then
+        tail -n 80 "$out/fuzz.log"
+        echo "$target found a fault; the input is in $out/artifacts/"
+        ls -l "$out/artifacts/"
+        exit 1
+    fi
+    grep '^stat::' "$out/fuzz.log"
+}
+cmake --build build-fuzz -j "$jobs" --target state_fuzzer page_event_fuzzer
+run_fuzzer state_fuzzer tests/fuzz/state-corpus 65536
+run_fuzzer page_event_fuzzer tests/fuzz/event-corpus 4096
 
 step "all passed"

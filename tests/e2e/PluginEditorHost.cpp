@@ -1,8 +1,9 @@
 // Hosts the built VST3 with JUCE's own hosting code and opens its editor in a window,
 // as a host would, for the end-to-end runs under Xvfb.
-//   e2e_plugin_host <bundle> <openings> <seconds per opening> <screenshot prefix or ""> [names]
+//   e2e_plugin_host <bundle> <openings> <seconds per opening> <screenshot prefix or ""> [names] [play]
 // "names" sets the standard octave names and turns the root fold off before the first
-// opening. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
+// opening. "play" runs the plug-in's audio callback on a thread of its own, as a host's
+// audio device would, so that notes sound and the playback snapshot moves. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
 // it); before each opening TONVALE_WEBVIEW_PROBE_STORE is set to "plugin-<n>". While
 // opening n is up, its window is saved to <prefix>-<n>.png. Exit code 0 when the editor
 // opened each time and no web-view process outlived its editor.
@@ -42,6 +43,31 @@ std::set<int> childrenOf (int pid)
                 children.insert (token.getIntValue());
     return children;
 }
+
+// Calls processBlock every 10 ms with 512 frames: no device, but the plug-in cannot
+// tell the difference.
+class AudioCallbackThread : public juce::Thread
+{
+public:
+    explicit AudioCallbackThread (juce::AudioPluginInstance& p) : juce::Thread ("e2e audio"), plugin (p) {}
+    ~AudioCallbackThread() override { stopThread (2000); }
+
+    void run() override
+    {
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        while (! threadShouldExit())
+        {
+            audio.clear();
+            midi.clear();
+            plugin.processBlock (audio, midi);
+            wait (10);
+        }
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -55,7 +81,12 @@ int main (int argc, char** argv)
     const int openings = std::atoi (argv[2]);
     const int seconds = std::atoi (argv[3]);
     const juce::String screenshots (argv[4]);
-    const bool setNames = argc > 5 && std::string (argv[5]) == "names";
+    bool setNames = false, play = false;
+    for (int i = 5; i < argc; ++i)
+    {
+        setNames = setNames || std::string (argv[i]) == "names";
+        play = play || std::string (argv[i]) == "play";
+    }
 
     installForgivingXErrorHandler();
     juce::ScopedJuceInitialiser_GUI juce;
@@ -85,6 +116,13 @@ int main (int argc, char** argv)
             if (name == "Standard Octave Names") p->setValueNotifyingHost (1.0f);
             if (name == "Root In Octave 4") p->setValueNotifyingHost (0.0f);
         }
+
+    std::unique_ptr<AudioCallbackThread> audioThread;
+    if (play)
+    {
+        audioThread = std::make_unique<AudioCallbackThread> (*instance);
+        audioThread->startThread (juce::Thread::Priority::high);
+    }
 
     // The openings run one after another on JUCE's message loop.
     const auto before = childrenOf (getpid());
@@ -146,6 +184,7 @@ int main (int argc, char** argv)
     juce::MessageManager::callAsync ([&] { open (1); });
     juce::MessageManager::getInstance()->runDispatchLoop();
 
+    audioThread.reset();
     instance->releaseResources();
     instance.reset();
     return failures == 0 ? 0 : 1;

@@ -1,8 +1,10 @@
 // Writes a standalone settings file whose saved plug-in state differs from a fresh
 // instance in what the page shows: a sample file whose name is not plain ASCII
 // ("tône.wav", written into the given folder), standard octave names and the root
-// fold off.
+// fold off. With --print it prints the parameters of a settings file's saved state
+// instead, one "id value" line each.
 //   e2e_preset_state <settings file> <folder for tone.wav>
+//   e2e_preset_state --print <settings file>
 #include "TonvaleProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,14 +12,33 @@
 #include <cmath>
 #include <iostream>
 
+namespace
+{
+int printSavedParameters (const juce::File& settingsFile)
+{
+    juce::PropertiesFile settings (settingsFile, {});
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")))
+        return 1;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return 1;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        std::cout << param->getStringAttribute ("id") << " " << param->getStringAttribute ("value") << "\n";
+    return 0;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::cerr << "usage: e2e_preset_state <settings file> <folder>\n";
+        std::cerr << "usage: e2e_preset_state <settings file> <folder> | --print <settings file>\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::String (argv[1]) == "--print")
+        return printSavedParameters (juce::File (argv[2]));
     const juce::File settingsFile (argv[1]);
     const auto tone = juce::File (argv[2]).getChildFile (juce::String::fromUTF8 ("t\xc3\xb4ne.wav"));
     tone.getParentDirectory().createDirectory();

@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_read_state>
-# cases: standalone, sigterm, plugin, storage, nodisplay, themes
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, themes
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" reader="${7:-}"
@@ -72,6 +72,8 @@ lines = open(sys.argv[1]).read().splitlines()
 answers = [json.loads(l[len("probe "):]) for l in lines if l.startswith("probe ")]
 pages = [a for a in answers if a.get("what") == "page"]
 states = [a for a in answers if a.get("what") == "states"]
+afters = [a for a in answers if a.get("what") == "after"]
+panels = [a for a in answers if a.get("what") == "panels"]
 events = [l[len("event "):] for l in lines if l.startswith("event ")]
 if not eval(sys.argv[2]):
     print("FAIL: " + sys.argv[3], file=sys.stderr)
@@ -106,13 +108,80 @@ run_standalone() {
     grep -q '^closed$' "$probe" || fail "the editor was not closed in order"
 }
 
-# run_host <openings> <seconds> [names]: screenshots of each opening in OUT
+# run_host <openings> <seconds> [names|play]: screenshots of each opening in OUT
 run_host() {
     : > "$probe"
     local status=0
     "$host" "$bundle" "$1" "$2" "$out/hosted-$case_name" "${3:-}" >"$work/host.out" 2>"$work/host.err" || status=$?
     cat "$work/host.out"
     [[ $status -eq 0 ]] || { cat "$work/host.err" >&2; fail "the plug-in host ended with status $status"; }
+}
+
+# The standalone in the background, for a test that works its page by hand.
+start_app() {
+    TONVALE_WEBVIEW_PROBE_STORE="" "$standalone" >>"$work/standalone.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+}
+
+stop_app() {
+    kill -TERM "$app_pid"
+    local status=0
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$app_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "the standalone ended with status $status"
+}
+
+# The page's own window (WebKit's, named after the web-view data folder), where the
+# probe's element positions start.
+web_view_origin() {
+    local geometry
+    geometry="$(xwininfo -root -tree | grep -F '"WebView2"' | grep -F ' 900x600+' | awk 'NR == 1 {print $NF}')"
+    [[ -n "$geometry" ]] || fail "no 900 x 600 web-view window"
+    IFS=+ read -r _ ox oy <<<"$geometry"
+}
+
+# latest <python expression over the newest probe report r> <seconds>: until it holds.
+latest() {
+    for _ in $(seq $(( $2 * 4 ))); do
+        python3 - "$probe" "$1" <<'PY' && return 0
+import json, sys
+reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
+reports = [r for r in reports if r.get("what") == "states"]
+r = reports[-1] if reports else None
+sys.exit(0 if r is not None and eval(sys.argv[2]) else 1)
+PY
+        sleep 0.25
+    done
+    fail "the page never showed: $1"
+}
+
+# Where the newest report puts a control, in screen pixels.
+control_at() {
+    python3 - "$probe" "$1" <<'PY'
+import json, sys
+reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
+x, y = [r for r in reports if r.get("what") == "states"][-1]["at"][sys.argv[2]]
+print(x, y)
+PY
+}
+
+# press <control>, drag <control> <pixels upward>: as a user would, through the X server.
+press() {
+    local x y; read -r x y < <(control_at "$1")
+    xdotool mousemove $(( ox + x )) $(( oy + y )) click 1
+    sleep 0.4
+}
+drag() {
+    local x y i; read -r x y < <(control_at "$1")
+    xdotool mousemove $(( ox + x )) $(( oy + y )) mousedown 1
+    for i in $(seq 1 10); do xdotool mousemove $(( ox + x )) $(( oy + y - $2 * i / 10 )); sleep 0.03; done
+    xdotool mouseup 1
+    sleep 0.4
+}
+page_shot() { # file [width height]
+    import -window root -crop "${2:-900}x${3:-600}+$ox+$oy" +repage "$1"
+    echo "screenshot: $1"
 }
 
 settings="$HOME/.config/Tonvale Sampler.settings"
@@ -137,6 +206,14 @@ standalone)
     # The sample's name is "tône.wav": every state carries a non-ASCII character.
     check 'states[0]["shown"]["file"] == "t\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the page did not apply the state (sample name, fold, octave names)'
+    ;;
+navigation)
+    # Our own scheme on another host would be served our page again, bridge and all; the
+    # web view must refuse to go there, as it refuses every address but our page's.
+    start_xvfb
+    TONVALE_WEBVIEW_PROBE_LEAVE="juce://elsewhere.example/" run_standalone "" 4 -
+    check 'afters and afters[0]["href"].startswith("juce://juce.backend/") and afters[0]["app"]' \
+          "the web view left our page"
     ;;
 sigterm)
     start_xvfb
@@ -226,6 +303,74 @@ themes)
     order="$("$reader" "$settings" fxOrder)"
     # Filter, Saturation, Delay, Reverb is row 22 of the effect-order table.
     [[ "$order" == 22 ]] || fail "the processor's fxOrder is '$order' after the drag, not 22"
+controls)
+    # Clicks and a drag in the app's own web view reach the processor (read back from
+    # the saved state), and a change on the native side moves the page's controls.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB"' 10
+    page_shot "$out/page-header.png" 900 48
+    press glSw
+    press mono
+    drag volume 60
+    latest 'r["shown"]["mode"] == "mono" and r["shown"]["glide"] == "true" and r["shown"]["volume"] != "-1.9 dB"' 10
+    press gear
+    latest 'r["shown"]["menu"]' 5
+    page_shot "$out/page-menu.png"
+    press miAbout
+    latest 'r["shown"]["about"] and not r["shown"]["menu"]' 5
+    page_shot "$out/page-about.png"
+    press aboutClose
+    latest 'not r["shown"]["about"]' 5
+    stop_app
+    saved="$("$preset" --print "$settings")"
+    for want in 'mono == 1' 'glideOn == 1' 'volume > 0.85'; do
+        read -r id op value <<<"$want"
+        awk -v id="$id" -v op="$op" -v v="$value" \
+            '$1 == id { found = (op == "==") ? ($2 + 0 == v + 0) : ($2 + 0 > v + 0) } END { exit !found }' <<<"$saved" \
+            || fail "the page's change did not reach the processor: want $want, saved $(grep "^$id " <<<"$saved")"
+    done
+
+    # Restored from the saved state, then reset from the menu: both changes come from
+    # the native side, and the page follows.
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    latest 'r["shown"]["mode"] == "mono" and r["shown"]["glide"] == "true"' 10
+    press gear
+    latest 'r["shown"]["menu"]' 5
+    press miReset
+    latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB" and r["shown"]["naming"] == "std"' 10
+    stop_app
+    ;;
+panels)
+    # A fresh instance (FL naming, root fold on) with its audio callback running: the
+    # page's own controls load the demo, sound two notes and load a dropped file address.
+    start_xvfb
+    mkdir -p "$work/samples"
+    python3 - "$work/samples/Kick A.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
+PY
+    export TONVALE_WEBVIEW_PROBE_PANELS="$work/samples/Kick A.wav"
+    run_host 1 16 play
+    shows_page "$out/hosted-panels-1.png"
+    check 'panels and "error" not in panels[0]' 'the page could not be played'
+    check 'panels[0]["demo"]["loaded"] and panels[0]["demo"]["file"].startswith("demo")' 'Demo did not load the demo sample'
+    check 'panels[0]["demo"]["litPixels"] > panels[0]["demo"]["pixels"] // 20' 'the demo waveform was not drawn'
+    check 'panels[0]["demo"]["note"] == "B4" and panels[0]["demo"]["cents"] == "+23¢ sharp"' 'the demo root does not read B4, +23 cents sharp'
+    check 'panels[0]["click"]["sounded"] and panels[0]["click"]["silentAfter"]' 'a click on the waveform sounded no note, or it did not stop'
+    check 'panels[0]["key"]["sounded"] and panels[0]["key"]["silentAfter"]' 'the computer key A sounded no note, or it did not stop'
+    check 'events.count("noteOn") == 2 and events.count("noteOff") == 2' 'the notes were not one noteOn and one noteOff each'
+    check '"dropPath" in events and panels[0]["drop"]["notice"] == "Loading Kick A.wav"' 'the dropped file address was not sent as a path'
+    check 'panels[0]["drop"]["loaded"] and panels[0]["drop"]["file"] == "Kick A.wav"' 'the dropped path did not load'
     ;;
 nodisplay)
     unset DISPLAY

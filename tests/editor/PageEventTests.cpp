@@ -1,5 +1,8 @@
 #include "EditorFixture.h"
+#include "FifoWatch.h"
+#include "MakerAddresses.h"
 #include "PageEventEmitter.h"
+#include "PageNavigation.h"
 #include "PageResources.h"
 #include "ServedPage.h"
 #include "SupportedAudioFiles.h"
@@ -188,6 +191,11 @@ TEST_F (PageEvents, DropPathLoadsOnlyAnExistingSupportedFile)
     ASSERT_TRUE (text.replaceWithData (wav.getData(), wav.getSize()));
     const auto tone = folder.getChildFile ("tone.wav");
     ASSERT_TRUE (tone.replaceWithData (wav.getData(), wav.getSize()));
+    // Opening it blocked the message thread for ever.
+    FifoWatch fifo (folder.getChildFile ("fifo.wav"));
+    ASSERT_TRUE (fifo.made);
+    const auto device = folder.getChildFile ("device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
 
     struct Case { juce::String path; bool loads; };
     const Case cases[] = {
@@ -195,6 +203,8 @@ TEST_F (PageEvents, DropPathLoadsOnlyAnExistingSupportedFile)
         { folder.getChildFile ("missing.wav").getFullPathName(), false },
         { text.getFullPathName(), false },
         { "tone.wav", false },                         // relative: means nothing to the page
+        { fifo.file.getFullPathName(), false },
+        { device.getFullPathName(), false },
         { "", false },
         { tone.getFullPathName(), true },
     };
@@ -207,6 +217,7 @@ TEST_F (PageEvents, DropPathLoadsOnlyAnExistingSupportedFile)
         EXPECT_EQ (processor.sampleGeneration.load(), before + (c.loads ? 1 : 0)) << c.path;
     }
     EXPECT_EQ (processor.getSampleName(), "tone.wav");
+    EXPECT_FALSE (fifo.opened.load());
     folder.deleteRecursively();
 }
 
@@ -318,4 +329,228 @@ TEST (NewsItem, ToVarHasTheFiveFieldsInOrderEvenWhenEmpty)
     EXPECT_EQ (v["id"].toString(), "a1");
     EXPECT_TRUE (v["url"].isString());
     EXPECT_EQ (v["url"].toString(), "");
+}
+
+namespace
+{
+// Everything a page event can change besides the notes: parameters, sample, window, links.
+struct Observed
+{
+    std::vector<float> parameters;
+    SampleDataPtr sample;
+    int generation, width, height;
+    size_t links;
+
+    bool operator== (const Observed& o) const
+    {
+        return parameters == o.parameters && sample == o.sample && generation == o.generation && width == o.width
+               && height == o.height && links == o.links;
+    }
+};
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& [key, value] : fields)
+        o->setProperty (key, value);
+    return juce::var (o);
+}
+} // namespace
+
+struct HostilePayloads : EditorFixture
+{
+    std::vector<juce::URL> links;
+    juce::TemporaryFile scratch { "hostile" };
+
+    HostilePayloads()
+    {
+        editor.openLink = [this] (const juce::URL& url) { links.push_back (url); };
+        editor.onDemoEvent ({});
+        setPlain ("volume", 0.3f);
+        setPlain ("attack", 0.5f);
+        editor.onResizeToEvent (parse (R"({"scale":1.25})"));
+        scratch.getFile().createDirectory();
+    }
+
+    ~HostilePayloads() override { scratch.getFile().deleteRecursively(); }
+
+    Observed observe() const
+    {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        return { values, processor.engine.copyPendingSample(), processor.sampleGeneration.load(),
+                 editor.getWidth(), editor.getHeight(), links.size() };
+    }
+
+    void expectOnlyFiniteValuesSaved()
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->toString().toStdString();
+    }
+};
+
+TEST_F (HostilePayloads, ValuesWithoutMeaningChangeNothing)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+    FifoWatch fifo (scratch.getFile().getChildFile ("fifo.wav"));
+    ASSERT_TRUE (fifo.made);
+    const auto device = scratch.getFile().getChildFile ("device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+
+    juce::Array<juce::var> list;
+    list.add (1, 2);
+    const juce::var meaningless[] = {
+        "nan", "NaN", "inf", "-inf", "infinity", "1e400", "-1e400", "1e9999999999", juce::String::repeatedString ("9", 30) + "e999",
+        juce::String ("1") + juce::String::repeatedString ("0", 400), "", "fast", "1.5s", "0x10", juce::String::repeatedString ("x", 1 << 20),
+        infinity, -infinity, std::numeric_limits<double>::quiet_NaN(), juce::var (list), object ({ { "a", 1 } }),
+    };
+    // Only a path to a readable regular file loads; the sample's own file is there as
+    // "tone.wav", which a relative path would name if it were taken from the working folder.
+    const auto tone = makeWavBytes();
+    ASSERT_TRUE (scratch.getFile().getChildFile ("tone.wav").replaceWithData (tone.getData(), tone.getSize()));
+    const juce::File previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    scratch.getFile().setAsCurrentWorkingDirectory();
+    const juce::var badPaths[] = {
+        "tone.wav", "./tone.wav", "../" + scratch.getFile().getFileName() + "/tone.wav", fifo.file.getFullPathName(),
+        device.getFullPathName(), scratch.getFile().getFullPathName(), "/" + juce::String::repeatedString ("a/", 3000) + "x.wav",
+    };
+
+    const auto wav = makeWavBytes();
+    const juce::var goodData = juce::Base64::toBase64 (wav.getData(), wav.getSize());
+    using Listener = void (TonvaleEditor::*) (const juce::var&);
+    struct Event { const char* name; Listener listener; std::function<juce::var (const juce::var&)> payload; };
+    const Event events[] = {
+        { "param value", &TonvaleEditor::onParamEvent, [] (const juce::var& v) { return object ({ { "id", "volume" }, { "value", v } }); } },
+        { "param id", &TonvaleEditor::onParamEvent, [] (const juce::var& v) { return object ({ { "id", v }, { "value", 0.9 } }); } },
+        { "noteOn note", &TonvaleEditor::onNoteOnEvent, [] (const juce::var& v) { return object ({ { "note", v } }); } },
+        { "noteOn vel", &TonvaleEditor::onNoteOnEvent, [] (const juce::var& v) { return object ({ { "vel", v } }); } },
+        { "noteOff note", &TonvaleEditor::onNoteOffEvent, [] (const juce::var& v) { return object ({ { "note", v } }); } },
+        { "dropFile name", &TonvaleEditor::onDropFileEvent, [&] (const juce::var& v) { return object ({ { "name", v }, { "data", goodData } }); } },
+        { "dropFile data", &TonvaleEditor::onDropFileEvent, [] (const juce::var& v) { return object ({ { "name", "x.wav" }, { "data", v } }); } },
+        { "dropPath path", &TonvaleEditor::onDropPathEvent, [] (const juce::var& v) { return object ({ { "path", v } }); } },
+        { "resizeTo scale", &TonvaleEditor::onResizeToEvent, [] (const juce::var& v) { return object ({ { "scale", v } }); } },
+        { "newsDismiss id", &TonvaleEditor::onNewsDismissEvent, [] (const juce::var& v) { return object ({ { "id", v } }); } },
+    };
+
+    // Note 60 is held, so a note-off that took a value as 60 would show.
+    editor.onNoteOnEvent (parse (R"({"note":60})"));
+    takeQueuedNotes (processor.keyboardState);
+    const auto before = observe();
+    for (const auto& e : events)
+        for (const auto& v : meaningless)
+        {
+            SCOPED_TRACE (std::string (e.name) + " = " + v.toString().substring (0, 60).toStdString());
+            (editor.*e.listener) (e.payload (v));
+            EXPECT_TRUE (observe() == before);
+            EXPECT_TRUE (takeQueuedNotes (processor.keyboardState).empty());
+        }
+    for (const auto& v : badPaths)
+    {
+        SCOPED_TRACE ("dropPath path = " + v.toString().substring (0, 60).toStdString());
+        editor.onDropPathEvent (object ({ { "path", v } }));
+        EXPECT_TRUE (observe() == before);
+    }
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+    expectOnlyFiniteValuesSaved();
+    EXPECT_FALSE (fifo.opened.load());
+}
+
+TEST_F (HostilePayloads, NumbersBeyondEveryRangeAreHeldToIt)
+{
+    const double huge = 1.0e300, beyondInt = 9.3e18;
+    struct Case { const char* what; juce::var payload; std::function<void()> expect; };
+    const Case cases[] = {
+        { "param huge", object ({ { "id", "fadeIn" }, { "value", huge } }), [&] { EXPECT_EQ (raw ("fadeIn"), 5000.0f); } },
+        { "param huge negative", object ({ { "id", "fine" }, { "value", -huge } }), [&] { EXPECT_EQ (raw ("fine"), -100.0f); } },
+        { "param choice beyond int", object ({ { "id", "satMode" }, { "value", beyondInt } }), [&] { EXPECT_EQ (raw ("satMode"), 5.0f); } },
+        { "param int below int", object ({ { "id", "fxOrder" }, { "value", -beyondInt } }), [&] { EXPECT_EQ (raw ("fxOrder"), 0.0f); } },
+        { "param as a long text", object ({ { "id", "volume" }, { "value", "  +0.25 " } }), [&] { EXPECT_EQ (raw ("volume"), 0.25f); } },
+        { "resize huge", object ({ { "scale", huge } }), [&] { EXPECT_EQ (editor.getWidth(), 1800); } },
+        { "resize negative", object ({ { "scale", -huge } }), [&] { EXPECT_EQ (editor.getWidth(), 603); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool resize = c.payload.hasProperty ("scale");
+        (editor.*(resize ? &TonvaleEditor::onResizeToEvent : &TonvaleEditor::onParamEvent)) (c.payload);
+        c.expect();
+    }
+
+    // Notes beyond int's range converted a double to int (undefined); now they stay
+    // outside 0..127 and play nothing. A huge velocity plays at full velocity.
+    for (const double note : { huge, -huge, beyondInt, -beyondInt, 2147483648.0, -2147483649.0 })
+    {
+        editor.onNoteOnEvent (object ({ { "note", note } }));
+        editor.onNoteOffEvent (object ({ { "note", note } }));
+        EXPECT_TRUE (takeQueuedNotes (processor.keyboardState).empty()) << note;
+    }
+    editor.onNoteOnEvent (object ({ { "note", 61 }, { "vel", huge } }));
+    editor.onNoteOnEvent (object ({ { "note", 62 }, { "vel", -huge } }));
+    const auto queued = takeQueuedNotes (processor.keyboardState);
+    ASSERT_FALSE (queued.empty());
+    EXPECT_EQ (queued[0].note, 61);
+    EXPECT_EQ (queued[0].velocity, 127);
+    expectOnlyFiniteValuesSaved();
+}
+
+TEST_F (HostilePayloads, EventsWithoutPayloadActAsWithAnEmptyOne)
+{
+    juce::Array<juce::var> list;
+    list.add ("x");
+    const juce::var payloads[] = { "nan", std::numeric_limits<double>::infinity(), juce::var (list),
+                                   object ({ { "scale", "nan" }, { "id", "volume" }, { "value", "nan" } }),
+                                   juce::String::repeatedString ("x", 1 << 16) };
+    using Listener = void (TonvaleEditor::*) (const juce::var&);
+    // "openFile" is left out: it opens the system's dialog, and it reads no payload either.
+    const std::pair<const char*, Listener> events[] = {
+        { "demo", &TonvaleEditor::onDemoEvent },       { "clear", &TonvaleEditor::onClearEvent },
+        { "resetAll", &TonvaleEditor::onResetAllEvent }, { "ready", &TonvaleEditor::onReadyEvent },
+        { "newsOpen", &TonvaleEditor::onNewsOpenEvent }, { "openUrl", &TonvaleEditor::onOpenUrlEvent },
+    };
+    for (const auto& [name, listener] : events)
+    {
+        SCOPED_TRACE (name);
+        const auto start = observe();
+        (editor.*listener) (parse ("{}"));
+        const auto once = observe();
+        auto previous = once;
+        for (const auto& payload : payloads)
+        {
+            (editor.*listener) (payload);
+            auto now = observe();
+            // Each demo, clear or link is one more of the same.
+            EXPECT_EQ (now.generation - previous.generation, once.generation - start.generation);
+            EXPECT_EQ (now.links - previous.links, once.links - start.links);
+            ASSERT_EQ (now.sample == nullptr, once.sample == nullptr);
+            if (now.sample != nullptr)
+            {
+                EXPECT_EQ (now.sample->name, once.sample->name);
+            }
+            previous = now;
+            now.generation = once.generation;
+            now.links = once.links;
+            now.sample = once.sample;
+            EXPECT_TRUE (now == once);
+        }
+    }
+    ASSERT_FALSE (links.empty());
+    for (const auto& url : links)
+        EXPECT_EQ (url.toString (false), juce::String (kestrand::makerHomePage));
+    expectOnlyFiniteValuesSaved();
+}
+
+TEST (PageNavigation, OnlyOurOwnPageMayLoad)
+{
+    const auto root = juce::WebBrowserComponent::getResourceProviderRoot();
+    for (const auto& own : { root, root + "index.html", root + "?x=1", juce::String ("about:blank") })
+        EXPECT_TRUE (isOwnPageAddress (own)) << own;
+    for (const char* other : { "https://kestrand-audio.example/", "http://juce.backend/", "juce://juce.backend.example/",
+                               "juce://juce.backendx/", "file:///etc/passwd", "data:text/html,<script>1</script>",
+                               "javascript:alert(1)", "about:srcdoc", "", "JUCE://JUCE.BACKEND" })
+        EXPECT_FALSE (isOwnPageAddress (other)) << other;
 }

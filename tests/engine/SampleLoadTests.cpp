@@ -1,3 +1,4 @@
+#include "FifoWatch.h"
 #include "SampleFixtures.h"
 
 #include <climits>
@@ -467,7 +468,7 @@ TEST (SampleOperations, RegionResetIsReportedToTheHost)
     EXPECT_EQ (ids, juce::StringArray ({ "sampleStart", "sampleEnd", "fadeIn", "fadeOut" }));
 }
 
-TEST (SampleOperations, RestoredStateReloadsItsSampleFile)
+TEST (SampleOperations, RestoredStateReloadsItsSampleFileAndKeepsItsRegion)
 {
     TempFolder temp;
     const auto file = temp.write ("kept.wav", wav (toneAudio (1, 44100.0)));
@@ -481,16 +482,79 @@ TEST (SampleOperations, RestoredStateReloadsItsSampleFile)
         original.getStateInformation (state);
     }
 
-    TonvaleProcessor restored (false);
-    restored.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_NE (loaded (restored), nullptr);
-    EXPECT_EQ (loaded (restored)->name, "kept.wav");
-    EXPECT_EQ (restored.getSamplePath(), file.getFullPathName());
-    EXPECT_EQ (restored.getSampleName(), "kept.wav");
-    EXPECT_EQ (restored.sampleGeneration.load(), 1);
-    EXPECT_FLOAT_EQ (plain (restored, "volume"), 0.3f);
-    EXPECT_EQ (plain (restored, "sampleStart"), 0.0f);
-    EXPECT_EQ (plain (restored, "sampleEnd"), 1.0f);
-    EXPECT_EQ (plain (restored, "fadeIn"), 0.0f);
-    EXPECT_EQ (plain (restored, "fadeOut"), 0.0f);
+    // The same state with a fade beyond its range, as a damaged project might hold it.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "fadeOut")
+            param->setAttribute ("value", "9000");
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+
+    const struct { const char* what; const juce::MemoryBlock& state; float region[4]; } cases[] = {
+        { "as saved", state, { 0.2f, 0.7f, 120.0f, 300.0f } },
+        { "fade out beyond its range", damaged, { 0.2f, 0.7f, 120.0f, 5000.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TonvaleProcessor restored (false);
+        restored.setStateInformation (c.state.getData(), (int) c.state.getSize());
+        ASSERT_NE (loaded (restored), nullptr);
+        EXPECT_EQ (loaded (restored)->name, "kept.wav");
+        EXPECT_EQ (restored.getSamplePath(), file.getFullPathName());
+        EXPECT_EQ (restored.getSampleName(), "kept.wav");
+        EXPECT_EQ (restored.sampleGeneration.load(), 1);
+        EXPECT_FLOAT_EQ (plain (restored, "volume"), 0.3f);
+        const char* ids[] = { "sampleStart", "sampleEnd", "fadeIn", "fadeOut" };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR (plain (restored, ids[i]), c.region[i], 1.0e-5f * std::max (1.0f, c.region[i])) << ids[i];
+    }
+}
+
+TEST (SampleOperations, OnlyRegularFilesAreOpened)
+{
+    TempFolder temp;
+    const auto tone = temp.write ("tone.wav", wav (toneAudio (1, 44100.0)));
+    // Opening it blocked the message thread (or the host's) for ever.
+    FifoWatch fifo (temp.folder.getChildFile ("fifo.wav"));
+    ASSERT_TRUE (fifo.made);
+    const auto folder = temp.folder.getChildFile ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto device = temp.folder.getChildFile ("device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const auto link = temp.folder.getChildFile ("link.wav");
+    ASSERT_TRUE (tone.createSymbolicLink (link, true));
+
+    const struct { const char* what; juce::File file; bool loads; } cases[] = {
+        { "a FIFO", fifo.file, false },
+        { "a folder", folder, false },
+        { "a link to a device", device, false },
+        { "a link to a regular file", link, true },
+        { "a regular file", tone, true },
+    };
+    // Both ways a path reaches the loader: a chosen or dropped file, and a restored state.
+    for (const bool restored : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.what) + (restored ? ", restored" : ", loaded"));
+            TonvaleProcessor p (false);
+            if (restored)
+            {
+                juce::MemoryBlock state;
+                p.getStateInformation (state);
+                auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+                xml->setAttribute ("samplePath", c.file.getFullPathName());
+                state.reset();
+                juce::AudioProcessor::copyXmlToBinary (*xml, state);
+                p.setStateInformation (state.getData(), (int) state.getSize());
+            }
+            else
+            {
+                EXPECT_EQ (p.loadSampleFromFile (c.file), c.loads);
+            }
+            EXPECT_EQ (p.sampleGeneration.load(), c.loads ? 1 : 0);
+            EXPECT_EQ (loaded (p) != nullptr, c.loads);
+        }
+    EXPECT_FALSE (fifo.opened.load());
 }

@@ -1,25 +1,16 @@
 // The page's side of the bridge: "ready" at start-up, the "state" listener and the
 // "news" listener of the second script block.
 
-import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { emptySample, launchBrowser, loadedSample, openPage, stateSnapshot } from './harness.mjs';
+import { emptySample, loadedSample, stateSnapshot, withPageSessions } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withPageSessions();
 
-let session;
-beforeEach(async () => { session = await openPage(browser); });
-afterEach(async () => {
-  assert.deepEqual(session.errors, []);
-  await session.close();
-});
-
-const text = sel => session.page.$eval(sel, el => el.textContent);
+const text = sel => pages.session.page.$eval(sel, el => el.textContent);
 
 async function sampleView() {
-  return session.page.evaluate(() => ({
+  return pages.session.page.evaluate(() => ({
     fileName: document.getElementById('fileName').textContent,
     empty: document.getElementById('fileName').classList.contains('empty'),
     waveLoaded: document.getElementById('wrap').classList.contains('loaded'),
@@ -30,15 +21,15 @@ async function sampleView() {
 describe('start-up', () => {
   test('sends "ready" once, with an empty payload, after listening for "state" and "news"', async () => {
     // A while later, to see that nothing repeats it.
-    await session.page.waitForTimeout(300);
-    assert.deepEqual(await session.emitted(), [{ eventId: 'ready', payload: {} }]);
-    assert.equal(await session.listenerCount('state'), 1);
-    assert.equal(await session.listenerCount('news'), 1);
+    await pages.session.page.waitForTimeout(300);
+    assert.deepEqual(await pages.session.emitted(), [{ eventId: 'ready', payload: {} }]);
+    assert.equal(await pages.session.listenerCount('state'), 1);
+    assert.equal(await pages.session.listenerCount('news'), 1);
   });
 
   test('a reload is a new page that announces itself again', async () => {
-    await session.page.reload({ waitUntil: 'load' });
-    assert.deepEqual(await session.sent('ready'), [{}]);
+    await pages.session.page.reload({ waitUntil: 'load' });
+    assert.deepEqual(await pages.session.sent('ready'), [{}]);
   });
 });
 
@@ -47,23 +38,23 @@ describe('a delivered "state" is applied', () => {
     assert.deepEqual(await sampleView(),
                      { fileName: 'No sample', empty: true, waveLoaded: false, removeDisabled: true });
 
-    await session.deliver('state', stateSnapshot({}, { sample: loadedSample({ name: 'kick.wav' }) }));
+    await pages.session.deliver('state', stateSnapshot({}, { sample: loadedSample({ name: 'kick.wav' }) }));
     assert.deepEqual(await sampleView(),
                      { fileName: 'kick.wav', empty: false, waveLoaded: true, removeDisabled: false });
 
-    await session.deliver('state', stateSnapshot({}, { sample: emptySample({ seq: 2, peaks: [] }) }));
+    await pages.session.deliver('state', stateSnapshot({}, { sample: emptySample({ seq: 2, peaks: [] }) }));
     assert.deepEqual(await sampleView(),
                      { fileName: 'No sample', empty: true, waveLoaded: false, removeDisabled: true });
   });
 
   test('a loaded sample without a name, and a state without a sample record', async () => {
-    await session.deliver('state', stateSnapshot({}, { sample: loadedSample({ name: '' }) }));
+    await pages.session.deliver('state', stateSnapshot({}, { sample: loadedSample({ name: '' }) }));
     assert.equal(await text('#fileName'), 'sample');
 
     const noRecord = stateSnapshot();
     delete noRecord.sample;
     delete noRecord.snap;
-    await session.deliver('state', noRecord);
+    await pages.session.deliver('state', noRecord);
     assert.equal(await text('#fileName'), 'No sample');
   });
 
@@ -81,8 +72,8 @@ describe('a delivered "state" is applied', () => {
                   names: 'FL · C5', mode: 'poly', envDim: true } },
     ];
     for (const c of CASES) {
-      await session.deliver('state', stateSnapshot(c.values, { hostBpm: c.hostBpm }));
-      const view = await session.page.evaluate(() => ({
+      await pages.session.deliver('state', stateSnapshot(c.values, { hostBpm: c.hostBpm }));
+      const view = await pages.session.page.evaluate(() => ({
         adsrSw: document.getElementById('adsrSw').getAttribute('aria-pressed'),
         glSw: document.getElementById('glSw').getAttribute('aria-pressed'),
         trimSw: document.getElementById('trimSw').getAttribute('aria-pressed'),
@@ -99,18 +90,18 @@ describe('a delivered "state" is applied', () => {
 
   test('a state that repeats the last one, or differs only in "snap", is not applied again', async () => {
     const state = stateSnapshot({}, { sample: loadedSample({ name: 'kick.wav' }) });
-    await session.deliver('state', state);
+    await pages.session.deliver('state', state);
     // Stand-in for a control that the user has just changed on the page.
-    const scribble = () => session.page.$eval('#fileName', el => { el.textContent = 'changed'; });
+    const scribble = () => pages.session.page.$eval('#fileName', el => { el.textContent = 'changed'; });
 
     await scribble();
-    await session.deliver('state', state);
+    await pages.session.deliver('state', state);
     assert.equal(await text('#fileName'), 'changed');
 
-    await session.deliver('state', { ...state, snap: { stage: 2, frac: 0.5, level: 0.7, playPos: 0.3 } });
+    await pages.session.deliver('state', { ...state, snap: { stage: 2, frac: 0.5, level: 0.7, playPos: 0.3 } });
     assert.equal(await text('#fileName'), 'changed');
 
-    await session.deliver('state', { ...state, volume: Math.fround(0.5) });
+    await pages.session.deliver('state', { ...state, volume: Math.fround(0.5) });
     assert.equal(await text('#fileName'), 'kick.wav');
   });
 
@@ -127,17 +118,17 @@ describe('a delivered "state" is applied', () => {
     const state = stateSnapshot();
     const snap = stage => ({ stage, frac: 0, level: 0.5, playPos: stage < 0 ? -1 : 0.1 });
     for (const c of CASES) {
-      await session.deliver('state', { ...state, snap: snap(c.from) });
-      await session.page.$eval('#glow', g => { g.removeAttribute('style'); });
-      await session.deliver('state', { ...state, snap: snap(c.to) });
-      const flashed = await session.page.$eval('#glow', g => g.style.transition.includes('opacity'));
+      await pages.session.deliver('state', { ...state, snap: snap(c.from) });
+      await pages.session.page.$eval('#glow', g => { g.removeAttribute('style'); });
+      await pages.session.deliver('state', { ...state, snap: snap(c.to) });
+      const flashed = await pages.session.page.$eval('#glow', g => g.style.transition.includes('opacity'));
       assert.equal(flashed, c.flash, `${c.from} -> ${c.to}`);
     }
   });
 });
 
 describe('"news"', () => {
-  const view = () => session.page.evaluate(() => ({
+  const view = () => pages.session.page.evaluate(() => ({
     shown: !document.getElementById('news').hidden,
     cardOpen: !document.getElementById('newsCard').hidden,
     tag: document.getElementById('newsTag').textContent,
@@ -148,29 +139,29 @@ describe('"news"', () => {
   }));
 
   test('an item shows the dot with its texts as plain text', async () => {
-    await session.deliver('news', { id: 'n7', tag: 'UPDATE', title: '<b>1.1</b> is out', body: 'Faster & <img>',
+    await pages.session.deliver('news', { id: 'n7', tag: 'UPDATE', title: '<b>1.1</b> is out', body: 'Faster & <img>',
                                     url: 'https://kestrand-audio.example/news/7' });
     assert.deepEqual(await view(), { shown: true, cardOpen: false, tag: 'UPDATE', title: '<b>1.1</b> is out',
                                      body: 'Faster & <img>', link: true, markup: 0 });
 
-    await session.deliver('news', { id: 'n8', tag: '', title: 'Hello', body: '', url: '' });
+    await pages.session.deliver('news', { id: 'n8', tag: '', title: 'Hello', body: '', url: '' });
     assert.deepEqual(await view(), { shown: true, cardOpen: false, tag: 'NEWS', title: 'Hello', body: '',
                                      link: false, markup: 0 });
   });
 
   test('null, an empty id or a payload that is no object hides it again', async () => {
     for (const payload of [null, { id: '', tag: 'NEWS', title: 'x', body: '', url: '' }, 'n1', 3, []]) {
-      await session.deliver('news', { id: 'n1', tag: 'NEWS', title: 'x', body: '', url: '' });
+      await pages.session.deliver('news', { id: 'n1', tag: 'NEWS', title: 'x', body: '', url: '' });
       assert.equal((await view()).shown, true);
-      await session.deliver('news', payload);
+      await pages.session.deliver('news', payload);
       assert.equal((await view()).shown, false, JSON.stringify(payload));
     }
   });
 
   test('a new item closes an open card', async () => {
-    await session.deliver('news', { id: 'n1', tag: 'NEWS', title: 'x', body: '', url: '' });
-    await session.page.$eval('#newsCard', c => { c.hidden = false; });
-    await session.deliver('news', { id: 'n2', tag: 'NEWS', title: 'y', body: '', url: '' });
+    await pages.session.deliver('news', { id: 'n1', tag: 'NEWS', title: 'x', body: '', url: '' });
+    await pages.session.page.$eval('#newsCard', c => { c.hidden = false; });
+    await pages.session.deliver('news', { id: 'n2', tag: 'NEWS', title: 'y', body: '', url: '' });
     assert.equal((await view()).cardOpen, false);
   });
 });

@@ -1,26 +1,17 @@
 // Switches, segmented choices and the texts that syncControls keeps in line with
 // the page's model.
 
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, loadedSample, openPage, stateSnapshot } from './harness.mjs';
+import { loadedSample, stateSnapshot, withPageSessions } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withPageSessions();
 
-let session;
-beforeEach(async () => { session = await openPage(browser); });
-afterEach(async () => {
-  assert.deepEqual(session.errors, []);
-  await session.close();
-});
-
-const text = sel => session.page.$eval(sel, el => el.textContent);
-const pressed = sel => session.page.$eval(sel, el => el.getAttribute('aria-pressed'));
-const onButtons = sel => session.page.$eval(sel, el => Array.from(el.children).filter(b => b.classList.contains('on'))
+const text = sel => pages.session.page.$eval(sel, el => el.textContent);
+const pressed = sel => pages.session.page.$eval(sel, el => el.getAttribute('aria-pressed'));
+const onButtons = sel => pages.session.page.$eval(sel, el => Array.from(el.children).filter(b => b.classList.contains('on'))
                                                              .map(b => b.dataset.v));
-const hasClass = (sel, cls) => session.page.$eval(sel, (el, c) => el.classList.contains(c), cls);
+const hasClass = (sel, cls) => pages.session.page.$eval(sel, (el, c) => el.classList.contains(c), cls);
 
 describe('switches and segments send their parameter and show it at once', () => {
   const switches = [['#adsrSw', 'adsrOn', 0], ['#pingSw', 'dlyPing', 0], ['#glSw', 'glideOn', 0], ['#trimSw', 'autoTrim', 1]];
@@ -29,32 +20,32 @@ describe('switches and segments send their parameter and show it at once', () =>
     for (const [sel, id, initial] of switches) {
       assert.equal(await pressed(sel), initial ? 'true' : 'false', sel);
       // Dispatched on the element itself: the panels' own layout is not what this checks.
-      await session.page.dispatchEvent(sel, 'click');
+      await pages.session.page.dispatchEvent(sel, 'click');
       assert.equal(await pressed(sel), initial ? 'false' : 'true', sel);
-      await session.page.dispatchEvent(sel, 'click');
+      await pages.session.page.dispatchEvent(sel, 'click');
     }
-    assert.deepEqual(await session.sent('param'), switches.flatMap(([, id, initial]) =>
+    assert.deepEqual(await pages.session.sent('param'), switches.flatMap(([, id, initial]) =>
       [{ id, value: 1 - initial }, { id, value: initial }]));
   });
 
   test('"Match volume" toggles like a switch', async () => {
-    await session.page.dispatchEvent('#satMatch', 'click');
+    await pages.session.page.dispatchEvent('#satMatch', 'click');
     assert.equal(await hasClass('#satMatch', 'on'), false);
-    assert.deepEqual(await session.sent('param'), [{ id: 'satMatch', value: 0 }]);
+    assert.deepEqual(await pages.session.sent('param'), [{ id: 'satMatch', value: 0 }]);
   });
 
   test('segments send their choice; a click beside the buttons does nothing', async () => {
-    await session.page.click('#modeSeg [data-v="mono"]');
-    await session.page.click('#glideSeg [data-v="legato"]');
-    await session.page.click('#modeSeg', { position: { x: 1, y: 1 } });
+    await pages.session.page.click('#modeSeg [data-v="mono"]');
+    await pages.session.page.click('#glideSeg [data-v="legato"]');
+    await pages.session.page.click('#modeSeg', { position: { x: 1, y: 1 } });
     assert.deepEqual(await onButtons('#modeSeg'), ['mono']);
     assert.deepEqual(await onButtons('#glideSeg'), ['legato']);
-    assert.deepEqual(await session.sent('param'), [{ id: 'mono', value: 1 }, { id: 'legato', value: 1 }]);
+    assert.deepEqual(await pages.session.sent('param'), [{ id: 'mono', value: 1 }, { id: 'legato', value: 1 }]);
   });
 
   test('the naming segment sends "stdNames" and renames the octaves', async () => {
-    await session.page.click('#nameSeg [data-v="std"]');
-    assert.deepEqual(await session.sent('param'), [{ id: 'stdNames', value: 1 }]);
+    await pages.session.page.click('#nameSeg [data-v="std"]');
+    assert.deepEqual(await pages.session.sent('param'), [{ id: 'stdNames', value: 1 }]);
     assert.deepEqual(await onButtons('#nameSeg'), ['std']);
     assert.equal(await text('#octTxt'), 'C4');
     assert.equal(await text('#miNamesV'), 'STD · C4');
@@ -64,13 +55,13 @@ describe('switches and segments send their parameter and show it at once', () =>
 describe('a state moves every control', () => {
   test('"stdNames" from the native side switches the naming: MIDI 60 reads C4', async () => {
     const sample = loadedSample({ midi: 60, hasPitch: true });
-    await session.deliver('state', stateSnapshot({}, { sample }));
+    await pages.session.deliver('state', stateSnapshot({}, { sample }));
     assert.equal(await text('#noteBig'), 'C5');
-    await session.deliver('state', stateSnapshot({ stdNames: 1 }, { sample }));
+    await pages.session.deliver('state', stateSnapshot({ stdNames: 1 }, { sample }));
     assert.equal(await text('#noteBig'), 'C4');
     assert.equal(await text('#octTxt'), 'C4');
     assert.deepEqual(await onButtons('#nameSeg'), ['std']);
-    assert.deepEqual(await session.sent('param'), [], 'a state is never echoed back');
+    assert.deepEqual(await pages.session.sent('param'), [], 'a state is never echoed back');
   });
 
   test('the octave shift, tempo and menu texts', async () => {
@@ -84,10 +75,10 @@ describe('a state moves every control', () => {
     ];
     for (const [values, sel, want] of cases) {
       const { hostBpm = 0, ...params } = values;
-      await session.deliver('state', stateSnapshot(params, { hostBpm }));
+      await pages.session.deliver('state', stateSnapshot(params, { hostBpm }));
       assert.equal(await text(sel), want, JSON.stringify(values));
     }
-    assert.equal(await session.page.$eval('#bpmPill', el => el.title), 'Tempo from the host, used by the note-synced delay');
+    assert.equal(await pages.session.page.$eval('#bpmPill', el => el.title), 'Tempo from the host, used by the note-synced delay');
   });
 
   test('the glide hint follows portamento, mode and legato', async () => {
@@ -99,7 +90,7 @@ describe('a state moves every control', () => {
       [{ glideOn: 1, mono: 0, legato: 0 }, 'Each voice slides from its own last pitch, so chords move freely.', false],
     ];
     for (const [values, hint, dim] of cases) {
-      await session.deliver('state', stateSnapshot(values));
+      await pages.session.deliver('state', stateSnapshot(values));
       assert.equal(await text('#glideHint'), hint);
       assert.equal(await hasClass('#glideBox', 'dim'), dim);
       assert.deepEqual(await onButtons('#modeSeg'), [values.mono ? 'mono' : 'poly']);
@@ -107,7 +98,7 @@ describe('a state moves every control', () => {
   });
 
   test('dimming and hiding follow their switches', async () => {
-    const look = () => session.page.evaluate(() => ({
+    const look = () => pages.session.page.evaluate(() => ({
       env: document.getElementById('envBody').classList.contains('dim'),
       panes: [0, 1, 2, 3].map(i => document.getElementById('pane' + i).classList.contains('dim')),
       timeHidden: document.querySelector('[data-k="dlyMs"]').hidden,
@@ -116,7 +107,7 @@ describe('a state moves every control', () => {
     }));
     assert.deepEqual(await look(), { env: true, panes: [true, true, true, true], timeHidden: true, spreadDim: true,
                                      autoTune: true });
-    await session.deliver('state', stateSnapshot({ adsrOn: 1, dlyOn: 1, satOn: 1, dlySync: 0, dlyPing: 1, autoTune: 0 }));
+    await pages.session.deliver('state', stateSnapshot({ adsrOn: 1, dlyOn: 1, satOn: 1, dlySync: 0, dlyPing: 1, autoTune: 0 }));
     assert.deepEqual(await look(), { env: false, panes: [false, true, false, true], timeHidden: false, spreadDim: false,
                                      autoTune: false });
   });

@@ -8,8 +8,10 @@
 //   const sent = await session.sent('param');
 //   await session.close(); await browser.close();
 
+import assert from 'node:assert/strict';
 import { accessSync, constants, readFileSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -212,4 +214,19 @@ export function stateSnapshot(values = {}, { sample = emptySample(), hostBpm = 0
   state.hostBpm = Math.fround(hostBpm);
   state.snap = snap;
   return state;
+}
+
+// The usual frame of a test file: one browser for the file and a fresh page for every
+// test, which must end without a script error. The page of the running test is
+// pages.session.
+export function withPageSessions(options) {
+  const pages = { browser: null, session: null };
+  before(async () => { pages.browser = await launchBrowser(); });
+  after(async () => { await pages.browser?.close(); });
+  beforeEach(async () => { pages.session = await openPage(pages.browser, options); });
+  afterEach(async () => {
+    assert.deepEqual(pages.session.errors, []);
+    await pages.session.close();
+  });
+  return pages;
 }

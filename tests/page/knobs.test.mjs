@@ -1,40 +1,31 @@
 // The rotary knobs: value texts, the mapping between value and dial position, and
 // every way to turn them (drag, Shift drag, wheel, arrow keys, double-click).
 
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { stateSnapshot, withPageSessions } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withPageSessions();
 
-let session;
-beforeEach(async () => { session = await openPage(browser); });
-afterEach(async () => {
-  assert.deepEqual(session.errors, []);
-  await session.close();
-});
-
-const knobText = id => session.page.$eval(`[data-k="${id}"] .kn-value`, el => el.textContent);
-const paramsSent = async id => (await session.sent('param')).filter(p => p.id === id).map(p => p.value);
+const knobText = id => pages.session.page.$eval(`[data-k="${id}"] .kn-value`, el => el.textContent);
+const paramsSent = async id => (await pages.session.sent('param')).filter(p => p.id === id).map(p => p.value);
 
 // Where the dial of a knob sits on the screen, for pointer gestures.
 async function dialCentre(id) {
-  const box = await session.page.locator(`[data-k="${id}"] .kn-dial`).boundingBox();
+  const box = await pages.session.page.locator(`[data-k="${id}"] .kn-dial`).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
 async function dragDial(id, dy, { shift = false } = {}) {
   const { x, y } = await dialCentre(id);
-  const mouse = session.page.mouse;
-  if (shift) await session.page.keyboard.down('Shift');
+  const mouse = pages.session.page.mouse;
+  if (shift) await pages.session.page.keyboard.down('Shift');
   await mouse.move(x, y);
   await mouse.down();
   // In steps, as a hand would move; upward is positive dy.
   for (let i = 1; i <= 10; i++) await mouse.move(x, y - (dy * i) / 10);
   await mouse.up();
-  if (shift) await session.page.keyboard.up('Shift');
+  if (shift) await pages.session.page.keyboard.up('Shift');
 }
 
 // The value/position law of every knob: n = ((v - min) / (max - min))^(1/curve).
@@ -55,7 +46,7 @@ describe('value texts', () => {
   ];
   test('each knob writes its value as its table says', async () => {
     for (const [id, value, text] of cases) {
-      await session.deliver('state', stateSnapshot({ [id]: value }));
+      await pages.session.deliver('state', stateSnapshot({ [id]: value }));
       assert.equal(await knobText(id), text, `${id} = ${value}`);
     }
   });
@@ -63,7 +54,7 @@ describe('value texts', () => {
 
 describe('turning a knob', () => {
   test('a plain drag covers the whole range in 200 px and a Shift drag in 800 px', async () => {
-    await session.deliver('state', stateSnapshot({ volume: 0 }));
+    await pages.session.deliver('state', stateSnapshot({ volume: 0 }));
     await dragDial('volume', 100);
     let sent = await paramsSent('volume');
     assert.ok(Math.abs(sent.at(-1) - 0.5) < 1e-9, `${sent.at(-1)} after 100 px`);
@@ -73,48 +64,48 @@ describe('turning a knob', () => {
     assert.equal(await knobText('volume'), '1.9 dB');
 
     // A state unlike the last, or the page would not apply it.
-    await session.deliver('state', stateSnapshot({ volume: 0, revAmt: 0.5 }));
+    await pages.session.deliver('state', stateSnapshot({ volume: 0, revAmt: 0.5 }));
     await dragDial('volume', 400, { shift: true });
     sent = await paramsSent('volume');
     assert.ok(Math.abs(sent.at(-1) - 0.5) < 1e-9, `${sent.at(-1)} after 400 px with Shift`);
   });
 
   test('the wheel steps by 0.025 of the range, by 0.005 with Shift, and the page stays put', async () => {
-    await session.deliver('state', stateSnapshot({ sustain: 0.5 }));
+    await pages.session.deliver('state', stateSnapshot({ sustain: 0.5 }));
     const { x, y } = await dialCentre('sustain');
-    await session.page.mouse.move(x, y);
-    await session.page.mouse.wheel(0, -100);
-    await session.page.mouse.wheel(0, 100);
-    await session.page.mouse.wheel(0, 100);
-    await session.page.keyboard.down('Shift');
-    await session.page.mouse.wheel(0, -100);
-    await session.page.keyboard.up('Shift');
+    await pages.session.page.mouse.move(x, y);
+    await pages.session.page.mouse.wheel(0, -100);
+    await pages.session.page.mouse.wheel(0, 100);
+    await pages.session.page.mouse.wheel(0, 100);
+    await pages.session.page.keyboard.down('Shift');
+    await pages.session.page.mouse.wheel(0, -100);
+    await pages.session.page.keyboard.up('Shift');
     const sent = await paramsSent('sustain');
     assert.deepEqual(sent.map(v => Math.round(v * 1000) / 1000), [0.525, 0.5, 0.475, 0.48]);
-    assert.equal(await session.page.evaluate(() => document.scrollingElement.scrollTop), 0);
+    assert.equal(await pages.session.page.evaluate(() => document.scrollingElement.scrollTop), 0);
   });
 
   test('arrow keys step by 0.04, by 0.01 with Shift, and go no further than the knob', async () => {
-    await session.page.evaluate(() => {
+    await pages.session.page.evaluate(() => {
       document.documentElement.dataset.keysSeen = '';
       document.addEventListener('keydown', e => { document.documentElement.dataset.keysSeen += e.key + ' '; });
     });
-    await session.deliver('state', stateSnapshot({ dlyFb: 0.45 }));
-    await session.page.focus('[data-k="dlyFb"]');
+    await pages.session.deliver('state', stateSnapshot({ dlyFb: 0.45 }));
+    await pages.session.page.focus('[data-k="dlyFb"]');
     for (const key of ['ArrowUp', 'ArrowRight', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'Shift+ArrowUp'])
-      await session.page.keyboard.press(key);
+      await pages.session.page.keyboard.press(key);
     const sent = await paramsSent('dlyFb');
     // The feedback knob spans 0 to 0.9, so a step of 0.04 is 0.036.
     assert.deepEqual(sent.map(v => Math.round(v * 10000) / 10000), [0.486, 0.522, 0.486, 0.45, 0.414, 0.423]);
-    assert.equal(await session.page.evaluate(() => document.documentElement.dataset.keysSeen.includes('Arrow')), false);
+    assert.equal(await pages.session.page.evaluate(() => document.documentElement.dataset.keysSeen.includes('Arrow')), false);
   });
 
   test('what a knob sends is rounded where its table says, while the knob keeps its own value', async () => {
     for (const [id, value, text, sends] of [['dlyMs', 1234.6, '1235 ms', 1235], ['fine', 3.2, '+3¢', 3]]) {
-      await session.deliver('state', stateSnapshot({ [id]: value, dlySync: 0 }));
-      await session.page.focus(`[data-k="${id}"]`);
-      await session.page.keyboard.press('ArrowUp');
-      await session.page.keyboard.press('ArrowDown');
+      await pages.session.deliver('state', stateSnapshot({ [id]: value, dlySync: 0 }));
+      await pages.session.page.focus(`[data-k="${id}"]`);
+      await pages.session.page.keyboard.press('ArrowUp');
+      await pages.session.page.keyboard.press('ArrowDown');
       assert.equal((await paramsSent(id)).at(-1), sends, id);
       assert.equal(await knobText(id), text, id);
     }
@@ -122,31 +113,31 @@ describe('turning a knob', () => {
 
   test('a double-click sends the default, even when the knob already shows it', async () => {
     const { x, y } = await dialCentre('volume');
-    await session.page.mouse.dblclick(x, y);
-    await session.page.mouse.dblclick(x, y);
+    await pages.session.page.mouse.dblclick(x, y);
+    await pages.session.page.mouse.dblclick(x, y);
     assert.deepEqual(await paramsSent('volume'), [0.8, 0.8]);
-    await session.deliver('state', stateSnapshot({ fine: 40 }));
+    await pages.session.deliver('state', stateSnapshot({ fine: 40 }));
     const fine = await dialCentre('fine');
-    await session.page.mouse.dblclick(fine.x, fine.y);
+    await pages.session.page.mouse.dblclick(fine.x, fine.y);
     assert.equal((await paramsSent('fine')).at(-1), 0);
   });
 
   test('a state never moves the knob the user is dragging', async () => {
     const { x, y } = await dialCentre('volume');
-    await session.page.mouse.move(x, y);
-    await session.page.mouse.down();
-    await session.page.mouse.move(x, y - 40);
+    await pages.session.page.mouse.move(x, y);
+    await pages.session.page.mouse.down();
+    await pages.session.page.mouse.move(x, y - 40);
     const dragged = await knobText('volume');
     assert.notEqual(dragged, '-1.9 dB');
-    await session.deliver('state', stateSnapshot({ volume: 0.8, revAmt: 0.8 }));
+    await pages.session.deliver('state', stateSnapshot({ volume: 0.8, revAmt: 0.8 }));
     assert.equal(await knobText('volume'), dragged);
     assert.equal(await knobText('revAmt'), '80%');
-    await session.page.mouse.up();
+    await pages.session.page.mouse.up();
   });
 });
 
 describe('the dial', () => {
-  const geometry = id => session.page.$eval(`[data-k="${id}"]`, el => ({
+  const geometry = id => pages.session.page.$eval(`[data-k="${id}"]`, el => ({
     role: el.getAttribute('role'), label: el.getAttribute('aria-label'), tab: el.tabIndex,
     arc: el.querySelector('.kn-val').getAttribute('d') || '',
     ptr: ['x1', 'y1', 'x2', 'y2'].map(a => el.querySelector('.kn-ptr').getAttribute(a)).join(' '),
@@ -154,17 +145,17 @@ describe('the dial', () => {
   }));
 
   test('sweeps from -135 to +135 degrees, the bipolar fine knob from the top', async () => {
-    await session.deliver('state', stateSnapshot({ attack: 2, sustain: 0, fine: 0 }));
+    await pages.session.deliver('state', stateSnapshot({ attack: 2, sustain: 0, fine: 0 }));
     const full = await geometry('attack');
     assert.deepEqual(full, { role: 'slider', label: 'Attack', tab: 0, name: 'Attack',
                              arc: 'M 14.32 49.68 A 25 25 0 1 1 49.68 49.68', ptr: '36.24 36.24 41.90 41.90' });
     assert.equal((await geometry('sustain')).arc, '', 'no arc at the bottom of the range');
     assert.equal((await geometry('fine')).arc, '', 'no arc at the centre');
 
-    await session.deliver('state', stateSnapshot({ fine: -100 }));
+    await pages.session.deliver('state', stateSnapshot({ fine: -100 }));
     assert.equal((await geometry('fine')).arc, 'M 14.32 49.68 A 25 25 0 0 1 32.00 7.00');
     // Out of range: shown as it is, the dial at its end.
-    await session.deliver('state', stateSnapshot({ sustain: 1.5 }));
+    await pages.session.deliver('state', stateSnapshot({ sustain: 1.5 }));
     assert.equal(await knobText('sustain'), '150%');
     assert.equal((await geometry('sustain')).arc, full.arc);
   });
@@ -172,7 +163,7 @@ describe('the dial', () => {
   test('a curve gives the low end more travel: the attack knob is half-way at a quarter second', async () => {
     const v = fromNorm(ATTACK, 0.5);
     assert.ok(Math.abs(toNorm(ATTACK, v) - 0.5) < 1e-12);
-    await session.deliver('state', stateSnapshot({ attack: v }));
+    await pages.session.deliver('state', stateSnapshot({ attack: v }));
     assert.equal((await geometry('attack')).ptr, '32.00 26.00 32.00 18.00', 'pointer straight up');
   });
 });

@@ -195,8 +195,9 @@ TEST (PageDocument, LoadsNothingFromOutside)
 {
     auto page = lowerCase (embeddedPage());
 
-    // XML namespace names look like addresses but are never fetched.
-    for (const std::string ns : { "http://www.w3.org/2000/svg", "http://www.w3.org/1999/xlink" })
+    // XML namespace names look like addresses but are never fetched; nor is the scheme
+    // name that the drop handler compares dropped text with.
+    for (const std::string ns : { "http://www.w3.org/2000/svg", "http://www.w3.org/1999/xlink", "'file:'" })
         for (auto at = page.find (ns); at != std::string::npos; at = page.find (ns))
             page.erase (at, ns.size());
 

@@ -1,38 +1,90 @@
-// Stand-in until the envelope panel is built: the user's presets as stored.
+// Envelope presets: the built-in four and the user's own in local storage, shared by
+// every instance of the program and the plug-in.
+const BUILTIN = {
+  Pluck: { attack: 0.002, decay: 0.35, sustain: 0, release: 0.22, curveA: 0, curveD: 0, curveR: 0 },
+  Pad: { attack: 0.6, decay: 1.2, sustain: 0.8, release: 1.6, curveA: 0, curveD: 0, curveR: 0 },
+  Stab: { attack: 0.004, decay: 0.22, sustain: 0.25, release: 0.15, curveA: 0, curveD: 0.4, curveR: 0 },
+  808: { attack: 0.001, decay: 1.1, sustain: 0, release: 0.4, curveA: 0, curveD: 0.6, curveR: 0.6 },
+};
 const STORE = 'tonvale.presets.v1';
-const BUILTIN = { 808: {}, Pluck: {}, Pad: {}, Stab: {} };
+
+// The user's presets once written; until then they are read from storage on each use.
 let memPresets = null;
 let activePreset = null;
+
+const ownKey = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 
 function customPresets() {
   if (memPresets) return memPresets;
   try {
-    return JSON.parse(localStorage.getItem(STORE)) || {};
+    const all = JSON.parse(localStorage.getItem(STORE));
+    return all && typeof all === 'object' && !Array.isArray(all) ? all : {};
   } catch {
     return {};
   }
 }
 
+// A storage that refuses the write leaves the presets alive for this page only.
 function writeCustom(all) {
   memPresets = all;
   try {
     localStorage.setItem(STORE, JSON.stringify(all));
-  } catch {
-    // The presets then live for the page's lifetime.
-  }
+  } catch { /* kept in memory */ }
 }
 
+function markPreset() {
+  for (const chip of $('#presets').children) chip.classList.toggle('on', chip.dataset.name === activePreset);
+}
+
+// Chips in the objects' own key order: integer-like names first, ascending, then the
+// others in the order they were added.
 function renderPresets() {
   const row = $('#presets');
-  row.textContent = '';
-  for (const name of [...Object.keys(BUILTIN), ...Object.keys(customPresets())]) {
+  const user = customPresets();
+  const chips = [];
+  const names = [...Object.keys(BUILTIN), ...Object.keys(user).filter(n => !ownKey(BUILTIN, n))];
+  for (const name of names) {
     const chip = document.createElement('button');
     chip.className = 'chip';
-    chip.textContent = name;
     chip.dataset.name = name;
-    chip.classList.toggle('on', name === activePreset);
-    row.append(chip);
+    chip.textContent = name;
+    chip.addEventListener('click', () => applyPreset(name));
+    if (!ownKey(BUILTIN, name)) {
+      const x = document.createElement('span');
+      x.className = 'x';
+      x.title = 'Delete preset';
+      x.textContent = '×';
+      x.addEventListener('click', ev => {
+        ev.stopPropagation();
+        const rest = { ...customPresets() };
+        delete rest[name];
+        writeCustom(rest);
+        if (activePreset === name) activePreset = null;
+        renderPresets();
+      });
+      chip.appendChild(x);
+    }
+    chips.push(chip);
   }
+  row.replaceChildren(...chips);
+  markPreset();
 }
 
-$('#savePreset').addEventListener('click', () => openSave('env'));
+function applyPreset(name) {
+  const user = customPresets();
+  const preset = ownKey(BUILTIN, name) ? BUILTIN[name] : ownKey(user, name) ? user[name] : null;
+  if (!preset || typeof preset !== 'object') return;
+  setParam('adsrOn', 1);
+  for (const id of ENV_KEYS) setParam(id, Number(preset[id]) || 0);
+  activePreset = name;
+  markPreset();
+  syncControls();
+  syncKnobs(true);
+  drawEnv();
+}
+
+$('#presets').addEventListener('wheel', ev => {
+  ev.preventDefault();
+  ev.stopPropagation();
+  $('#presets').scrollLeft += ev.deltaY || ev.deltaX;
+}, { passive: false });

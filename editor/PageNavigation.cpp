@@ -1,0 +1,6 @@
+#include "PageNavigation.h"
+
+bool isOwnPageAddress (const juce::String& address)
+{
+    return address.startsWith (juce::WebBrowserComponent::getResourceProviderRoot()) || address == "about:blank";
+}
