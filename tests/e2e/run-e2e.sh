@@ -2,11 +2,11 @@
 # End-to-end runs of the built standalone program and VST3 module under Xvfb, each in
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
-#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_read_state>
+#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, themes
 set -euo pipefail
 
-case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" reader="${7:-}"
+case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
 mkdir -p "$out"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvale-e2e-$case_name.XXXXXX")"
 export HOME="$work/home"
@@ -300,9 +300,10 @@ themes)
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIGTERM"
     grep -q '^event param$' "$probe" || fail "the drag sent no parameter"
-    order="$("$reader" "$settings" fxOrder)"
+    order="$("$preset" --print "$settings" | awk '$1 == "fxOrder" { print $2 + 0 }')"
     # Filter, Saturation, Delay, Reverb is row 22 of the effect-order table.
     [[ "$order" == 22 ]] || fail "the processor's fxOrder is '$order' after the drag, not 22"
+    ;;
 controls)
     # Clicks and a drag in the app's own web view reach the processor (read back from
     # the saved state), and a change on the native side moves the page's controls.
