@@ -5,6 +5,7 @@
 // double's range) is never acted on.
 #include "TonvaleEditor.h"
 
+#include "BrowserLaunch.h"
 #include "MakerAddresses.h"
 #include "PlainValues.h"
 #include "SupportedAudioFiles.h"
@@ -150,12 +151,12 @@ void TonvaleEditor::onNewsOpenEvent (const juce::var&)
     if (newsFeed == nullptr)
         return;
     if (const auto* item = newsFeed->getCurrentItem(); item != nullptr && item->url.isNotEmpty())
-        openLink (juce::URL (item->url));
+        openLink (item->url);
 }
 
 void TonvaleEditor::onOpenUrlEvent (const juce::var&)
 {
-    openLink (juce::URL (kestrand::makerHomePage));
+    openLink (kestrand::makerHomePage);
 }
 
 void TonvaleEditor::onClearEvent (const juce::var&)

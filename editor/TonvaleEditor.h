@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrowserLaunch.h"
+
 #include "NewsFeed.h"
 #include "TonvaleProcessor.h"
 #include "WebViewProbe.h"
@@ -45,8 +47,9 @@ public:
 
     bool hasWebView() const noexcept { return browser != nullptr; }
 
-    // Opens a link for "openUrl" and "newsOpen"; the fuzzer puts a stub in its place.
-    std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    // Opens a link for "openUrl" and "newsOpen" in the default browser, without a shell;
+    // the tests and the fuzzer put a stub in its place.
+    std::function<void (const juce::String&)> openLink = [] (const juce::String& address) { openAddressInBrowser (address); };
 
 private:
     void setUpBrowser();

@@ -4,6 +4,7 @@ namespace
 {
 constexpr const char* storageKey = "tonvale.e2e.probe";
 constexpr int stateWatchMs = 1500;
+constexpr int newsWatchMs = 8000;
 } // namespace
 
 std::unique_ptr<WebViewProbe> WebViewProbe::fromEnvironment()
@@ -66,6 +67,27 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
 })())JS")
                                     .replace ("KEY", juce::JSON::toString (juce::String (storageKey)))
                                     .replace ("STORE", juce::JSON::toString (valueToStore))
+                                    .replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
+                                [] (juce::WebBrowserComponent::EvaluationResult) {});
+
+    // The news element once it shows (the feed's answer may come after "ready"), or its
+    // state after a while; with TONVALE_WEBVIEW_PROBE_NEWS=dismiss it then clicks the
+    // card's close button, as a user would.
+    browser.evaluateJavascript (juce::String (R"JS(
+(function () {
+  var started = Date.now();
+  (function look() {
+    var box = document.getElementById('news');
+    if (box && box.hidden && Date.now() - started < NEWS_WAIT) return setTimeout(look, 100);
+    function text(id) { var e = document.getElementById(id); return e ? e.textContent : null; }
+    var link = document.getElementById('newsLink');
+    window.__JUCE__.backend.emitEvent(EVENT, { what: 'news', shown: !!box && !box.hidden,
+      tag: text('newsTag'), title: text('newsTitle'), body: text('newsBody'), link: !!link && !link.hidden });
+    if (DISMISS && box && !box.hidden) document.getElementById('newsX').click();
+  })();
+})())JS")
+                                    .replace ("NEWS_WAIT", juce::String (newsWatchMs))
+                                    .replace ("DISMISS", juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_NEWS", {}) == "dismiss" ? "true" : "false")
                                     .replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 

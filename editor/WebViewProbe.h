@@ -10,14 +10,15 @@
 // fixed script: its title, whether its skeleton is there, then repeatedly the "state"
 // events it has received, what it shows of them and where some controls sit, and a
 // value it finds under one local-storage key
-// and replaces with TONVALE_WEBVIEW_PROBE_STORE. The script answers through the page's
-// own bridge, as the event eventName, since JUCE's Linux web view loses the results of
-// evaluateJavascript. When TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then
-// tries to go there and afterwards reports the address it is on.
-// When TONVALE_WEBVIEW_PROBE_PANELS names an audio file, a third
-// script then plays the page as a user would (Demo, a click on the waveform, a computer
-// key, that file dropped as a file address) and reports what the page showed and what
-// the playback snapshot did after each step.
+// and replaces with TONVALE_WEBVIEW_PROBE_STORE; and the news element once it shows,
+// whose close button it then clicks when TONVALE_WEBVIEW_PROBE_NEWS is "dismiss". The
+// scripts answer through the page's own bridge, as the event eventName, since JUCE's
+// Linux web view loses the results of evaluateJavascript. When
+// TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then tries to go there and
+// afterwards reports the address it is on. When TONVALE_WEBVIEW_PROBE_PANELS names an
+// audio file, a third script plays the page as a user would (Demo, a click on the
+// waveform, a computer key, that file dropped as a file address) and reports what the
+// page showed and what the playback snapshot did after each step.
 class WebViewProbe
 {
 public:

@@ -2,10 +2,10 @@
 # Builds everything and runs every test:
 #   1. the main build (plug-in, standalone, all tests, the page tests, the X server runs),
 #   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   3. the threaded tests under ThreadSanitizer,
+#   3. the threaded tests and the news feed's under ThreadSanitizer,
 #   4. the sample-loading fuzzer for a bounded time under AddressSanitizer,
 #   5. the editor and its tests built with clang, which holds the code to standard C++17,
-#   6. the saved-state and page-event fuzzers, like the sample-loading one.
+#   6. the saved-state, page-event and news-reply fuzzers, like the sample-loading one.
 # Set TONVALE_QUICK=1 to run only the main build and its tests.
 set -euo pipefail
 
@@ -55,13 +55,13 @@ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTONVALE_SANITIZE=address,undefin
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_ctest build-asan -L "engine|editor|webui"
+    run_ctest build-asan -L "engine|editor|webui|news"
 
-step "threaded tests under ThreadSanitizer"
+step "threaded and news tests under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_PLUGIN=OFF
-cmake --build build-tsan -j "$jobs" --target engine_threaded_tests
+cmake --build build-tsan -j "$jobs" --target engine_threaded_tests news_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TONVALE_TSAN_SUPPRESSIONS:+:suppressions=$TONVALE_TSAN_SUPPRESSIONS}" \
-    run_ctest build-tsan -L threaded
+    run_ctest build-tsan -L "threaded|news"
 
 step "sample-loading fuzzer for ${fuzz_seconds} s"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVALE_BUILD_FUZZERS=ON \
@@ -85,13 +85,14 @@ CC=clang CXX=clang++ configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT
 cmake --build build-clang -j "$jobs" --target editor_tests
 run_ctest build-clang -L editor
 
-run_fuzzer() { # target, seed folder, max input length
+run_fuzzer() { # target, seed folder, max input length, [extra libFuzzer options...]
     local target="$1" seeds="$2" max_len="$3" out="build-fuzz/$1"
+    shift 3
     step "$target for ${fuzz_seconds} s"
     rm -rf "$out" && mkdir -p "$out/corpus" "$out/artifacts"
     if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
         "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=30 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/" \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$@" \
         "$out/corpus" "$seeds" >"$out/fuzz.log" 2>&1; then
         tail -n 80 "$out/fuzz.log"
         echo "$target found a fault; the input is in $out/artifacts/"
@@ -100,8 +101,9 @@ run_fuzzer() { # target, seed folder, max input length
     fi
     grep '^stat::' "$out/fuzz.log"
 }
-cmake --build build-fuzz -j "$jobs" --target state_fuzzer page_event_fuzzer
+cmake --build build-fuzz -j "$jobs" --target state_fuzzer page_event_fuzzer news_items_fuzzer
 run_fuzzer state_fuzzer tests/fuzz/state-corpus 65536
 run_fuzzer page_event_fuzzer tests/fuzz/event-corpus 4096
+run_fuzzer news_items_fuzzer tests/fuzz/news-corpus 65536 -dict=tests/fuzz/news.dict
 
 step "all passed"

@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, themes
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, themes
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -74,6 +74,7 @@ pages = [a for a in answers if a.get("what") == "page"]
 states = [a for a in answers if a.get("what") == "states"]
 afters = [a for a in answers if a.get("what") == "after"]
 panels = [a for a in answers if a.get("what") == "panels"]
+news = [a for a in answers if a.get("what") == "news"]
 events = [l[len("event "):] for l in lines if l.startswith("event ")]
 if not eval(sys.argv[2]):
     print("FAIL: " + sys.argv[3], file=sys.stderr)
@@ -372,6 +373,23 @@ PY
     check 'events.count("noteOn") == 2 and events.count("noteOff") == 2' 'the notes were not one noteOn and one noteOff each'
     check '"dropPath" in events and panels[0]["drop"]["notice"] == "Loading Kick A.wav"' 'the dropped file address was not sent as a path'
     check 'panels[0]["drop"]["loaded"] and panels[0]["drop"]["file"] == "Kick A.wav"' 'the dropped path did not load'
+    ;;
+news)
+    start_xvfb
+    # The test item, and no way out: every request goes to a closed proxy port.
+    export KESTRAND_NEWS_TEST=1 https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
+    news_settings="$HOME/.config/Kestrand Audio/news.settings"
+    TONVALE_WEBVIEW_PROBE_NEWS=dismiss run_host 2 5
+    check 'len(news) == 2 and all(n["shown"] and n["tag"] == "UPDATE" and n["title"] == "Version 1.1 is out" and n["link"] for n in news)' \
+          'the test item did not show at each opening of the editor'
+    check 'events.count("newsDismiss") == 2' 'the close button did not reach the native side'
+    if [[ -f "$news_settings" ]] && grep -q dismissed "$news_settings"; then fail "the test item was recorded as dismissed"; fi
+    # A later run of the program shows it again; its dot is in the page's corner.
+    run_standalone "" 2 "$out/news-standalone.png"
+    check 'len(news) == 1 and news[0]["shown"] and news[0]["body"].startswith("Test message")' 'the test item did not come back'
+    dot="$(convert "$out/news-standalone.png" -crop 120x120+0+0 +repage -fuzz 6% -fill white -opaque '#8fa9d4' \
+           -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    (( dot >= 12 )) || fail "no news dot in the corner of $out/news-standalone.png ($dot pixels of its colour)"
     ;;
 nodisplay)
     unset DISPLAY

@@ -359,12 +359,12 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> field
 
 struct HostilePayloads : EditorFixture
 {
-    std::vector<juce::URL> links;
+    std::vector<juce::String> links;
     juce::TemporaryFile scratch { "hostile" };
 
     HostilePayloads()
     {
-        editor.openLink = [this] (const juce::URL& url) { links.push_back (url); };
+        editor.openLink = [this] (const juce::String& address) { links.push_back (address); };
         editor.onDemoEvent ({});
         setPlain ("volume", 0.3f);
         setPlain ("attack", 0.5f);
@@ -539,8 +539,8 @@ TEST_F (HostilePayloads, EventsWithoutPayloadActAsWithAnEmptyOne)
         }
     }
     ASSERT_FALSE (links.empty());
-    for (const auto& url : links)
-        EXPECT_EQ (url.toString (false), juce::String (kestrand::makerHomePage));
+    for (const auto& address : links)
+        EXPECT_EQ (address, juce::String (kestrand::makerHomePage));
     expectOnlyFiniteValuesSaved();
 }
 

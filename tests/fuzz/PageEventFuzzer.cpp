@@ -190,7 +190,7 @@ struct Instrument
     {
         processor.sampleMemoryBudget = fuzzscratch::memoryBudget;
         processor.prepareToPlay (48000.0, block.getNumSamples());
-        editor.openLink = [] (const juce::URL&) {};
+        editor.openLink = [] (const juce::String&) {};
         for (auto* p : processor.getParameters())
             ids.add (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID());
         ids.add ("");

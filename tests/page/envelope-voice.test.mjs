@@ -133,9 +133,12 @@ describe('the envelope handles', () => {
       await session.deliver('state', stateSnapshot({ adsrOn: 1, decay: 3, sustain: 0.9 }));
       const during = (await graph(session)).handles.D;
       near(during[0], 80.445, 0.002, 'D stays');
+      const knobText = id => session.page.$eval(`[data-k="${id}"] .kn-value`, el => el.textContent);
+      assert.deepEqual([await knobText('decay'), await knobText('sustain')], ['350 ms', '0%'], 'the knobs wait too');
       await pointerAt(session, sel, 'pointerup', hb.left, hb.top);
       await session.deliver('state', stateSnapshot({ adsrOn: 1, decay: 3, sustain: 0.9 }));
       near((await graph(session)).handles.D[1], 77 - 74 * 0.9, 1e-3, 'the state after the drag is taken');
+      assert.deepEqual([await knobText('decay'), await knobText('sustain')], ['3.00 s', '90%']);
       await clearEmitted(session);
       await session.page.dispatchEvent(sel, 'dblclick');
       assert.deepEqual(await session.sent('param'), [{ id: 'decay', value: 0.35 }, { id: 'sustain', value: 0 }]);
