@@ -172,10 +172,14 @@ describe('the filter pane', () => {
       await showPane(page, 'Filter');
       const { H, nodes } = await graph(page);
       const mid = await wellPoint(page, '#eqWrap', nodes[1].cx, H / 2);
-      await page.mouse.move(mid.x, mid.y);
-      await page.mouse.wheel(0, -100);
-      await page.mouse.wheel(0, -100); // within 90 ms: ignored
+      // Two wheel events in one go, surely within 90 ms of each other: the second is ignored.
+      await page.evaluate(({ x, y }) => {
+        const well = document.getElementById('eqWrap');
+        for (let i = 0; i < 2; i++)
+          well.dispatchEvent(new WheelEvent('wheel', { clientX: x, clientY: y, deltaY: -100, bubbles: true, cancelable: true }));
+      }, mid);
       await page.waitForTimeout(120);
+      await page.mouse.move(mid.x, mid.y);
       await page.mouse.wheel(0, 100);
       assert.deepEqual((await params(session)).filter(([id]) => id === 'fltMQ'), [['fltMQ', 1.15], ['fltMQ', 0.9]]);
       const hp = await wellPoint(page, '#eqWrap', 2, H / 2);
