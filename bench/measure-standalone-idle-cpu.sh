@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Idle CPU of the standalone program with its editor open under Xvfb: the program's
 # own process, and the whole tree (the web view's process and WebKit's helpers),
-# from /proc/<pid>/stat over a window of N seconds, in a throw-away HOME.
-#   bench/measure-standalone-idle-cpu.sh <standalone binary> [seconds, default 20]
+# from /proc/<pid>/stat over a window of N seconds, in a throw-away HOME. With a
+# theme id, the theme is first picked in the page's menu with the X pointer (xdotool).
+#   bench/measure-standalone-idle-cpu.sh <standalone binary> [seconds, default 20] [theme]
 set -euo pipefail
-standalone="$1" seconds="${2:-20}"
+standalone="$1" seconds="${2:-20}" theme="${3:-}"
 work="$(mktemp -d)"
 export HOME="$work"
 pids=()
@@ -17,6 +18,23 @@ for n in $(seq 170 220); do
 done
 "$standalone" >/dev/null 2>&1 & main=$!; pids+=($main)
 sleep 8 # start-up and page load are not idle
+
+if [[ -n "$theme" ]]; then
+    # The page's design places at scale 1: the menu button and the swatches in the menu.
+    themes=(ocean glacier nebula ember mint glass)
+    index=-1
+    for i in "${!themes[@]}"; do [[ "${themes[$i]}" == "$theme" ]] && index=$i; done
+    (( index >= 0 )) || { echo "unknown theme $theme" >&2; exit 2; }
+    win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    frame=$(( (WIDTH - 900) / 2 ))
+    click() { xdotool mousemove "$(( X + frame + $1 ))" "$(( Y + HEIGHT - frame - 600 + $2 ))" click 1; sleep 0.3; }
+    click 873 28
+    click $(( 682 + 33 * index )) 206
+    click 873 28
+    xdotool mousemove 0 0 # off the window, so that no hover state stays
+    sleep 3
+fi
 
 tree() { # the process and all its descendants
     local p="$1"; echo "$p"

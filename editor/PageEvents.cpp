@@ -134,6 +134,7 @@ void TonvaleEditor::onResetAllEvent (const juce::var&)
 void TonvaleEditor::onReadyEvent (const juce::var&)
 {
     lastPeaksSeq = -1;
+    lastStateScript = {};
     pushNews();
     if (probe != nullptr && browser != nullptr)
         probe->pageReady (*browser);

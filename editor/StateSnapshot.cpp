@@ -119,7 +119,17 @@ void TonvaleEditor::timerCallback()
 {
     if (browser == nullptr)
         return;
-    emitToPageIfVisible (*browser, "state", buildStateSnapshot());
+    const auto snapshot = buildStateSnapshot();
+    if (! browser->isVisible())
+        return;
+    // The page ignores a state whose text equals the last one, so an idle editor sends
+    // nothing: every push crosses to the web-view process and wakes its script. A new
+    // page ("ready") forgets the last text and so gets the next state whatever it holds.
+    auto script = makePageEventScript ("state", snapshot);
+    if (script == lastStateScript)
+        return;
+    lastStateScript = std::move (script);
+    browser->evaluateJavascript (lastStateScript, [] (juce::WebBrowserComponent::EvaluationResult) {});
 }
 
 void TonvaleEditor::pushNews()

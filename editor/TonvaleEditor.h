@@ -61,6 +61,7 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<kestrand::NewsFeed> newsFeed;
     int lastPeaksSeq = -1;
+    juce::String lastStateScript; // the last "state" sent, as its script text
     juce::Array<juce::var> cachedPeaks;
     std::unique_ptr<WebViewProbe> probe; // only in end-to-end runs, see WebViewProbe.h
 

@@ -3,7 +3,7 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -234,7 +234,10 @@ standalone)
     # carries that non-ASCII character from the page to the native side.
     check 'pages[0]["title"] == "Tonvale Sampler \u00b7 Kestrand Audio"' "the page's title is not read as UTF-8"
     check '"ready" in events' 'the page sent no "ready"'
-    check 'states and states[0]["states"] >= 10 and states[0]["keys"] == 52' 'no "state" events reached the page'
+    check 'states and states[0]["states"] >= 1 and states[0]["keys"] == 52' 'no "state" events reached the page'
+    # Nothing changes while the standalone stands idle, and a state equal to the last
+    # one is not sent again: the page gets the one after "ready" and hardly any more.
+    check 'states[0]["states"] <= 3' 'an idle editor keeps sending states that change nothing'
     check 'states[0]["withPeaks"] >= 1 and states[0]["seq"] >= 1' 'the peaks did not follow "ready"'
     # The sample's name is "tône.wav": every state carries a non-ASCII character.
     check 'states[0]["shown"]["file"] == "t\u00f4ne.wav" and states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
@@ -262,7 +265,7 @@ plugin)
     run_host 1 6 names
     shows_page "$out/hosted-plugin-1.png"
     check 'pages and pages[0]["app"] and pages[0]["title"].startswith("Tonvale Sampler")' "the plug-in shows no page"
-    check '"ready" in events and states and states[0]["states"] >= 10' 'no "ready" or no "state" events in the plug-in'
+    check '"ready" in events and states and states[0]["states"] >= 1' 'no "ready" or no "state" events in the plug-in'
     check 'states[0]["shown"]["fold"] == "Off" and states[0]["shown"]["names"].startswith("STD")' \
           'the plug-in page did not apply the state'
     ;;
@@ -280,6 +283,62 @@ storage)
     [[ -d "$data/localstorage" || -d "$data/storage" ]] || fail "no web-view profile in $data"
     stray="$(find "$HOME" -maxdepth 3 -name '*juce_linux_subprocess*' | head -5)"
     [[ -z "$stray" ]] || fail "web-view folders named after the helper: $stray"
+    ;;
+themes)
+    # The page is worked with the X pointer, as a user would, at design-pixel places
+    # of the 900 x 600 page (the window opens at that size, the page at scale 1):
+    # the menu button, the six swatches in the open menu, the rows of the effect list.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    "$standalone" >"$work/standalone.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    wait_for '"what": "states"' 30
+    win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
+    [[ -n "$win" ]] || fail "no standalone window"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    # The page fills the window below JUCE's title bar, inside an even frame.
+    frame=$(( (WIDTH - 900) / 2 ))
+    page_x=$(( X + frame )) page_y=$(( Y + HEIGHT - frame - 600 ))
+    at() { xdotool mousemove "$(( page_x + $1 ))" "$(( page_y + $2 ))"; }
+    click() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
+    i=0
+    for theme in ocean glacier nebula ember mint glass; do
+        click 873 28                        # open the menu
+        click $(( 682 + 33 * i )) 206       # the theme's swatch
+        click 873 28                        # close the menu again
+        sleep 1.2                           # past the swap flash
+        screenshot "$out/theme-$theme.png" "Tonvale Sampler"
+        shows_page "$out/theme-$theme.png"
+        i=$(( i + 1 ))
+    done
+    # Each theme paints the page differently: six different mean colours.
+    means="$(for theme in ocean glacier nebula ember mint glass; do
+                 convert "$out/theme-$theme.png" -resize 1x1\! -format '%[pixel:p{0,0}]\n' info:
+             done | sort -u | wc -l)"
+    (( means == 6 )) || fail "the six themes show only $means different pages"
+
+    # Drag the bottom row of the default chain (Filter) to the top, in small steps.
+    at 614 431
+    xdotool mousedown 1
+    for y in $(seq 428 -6 296); do at 614 "$y"; sleep 0.02; done
+    xdotool mouseup 1
+    sleep 0.5
+    screenshot "$out/theme-glass-reordered.png" "Tonvale Sampler"
+    # Each pane once, for a look at how its texts fit in WebKitGTK's fonts.
+    for row in 317:filter 355:saturation 431:reverb; do
+        click 614 "${row%%:*}"
+        sleep 0.3
+        screenshot "$out/pane-${row##*:}.png" "Tonvale Sampler"
+    done
+    kill -TERM "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the standalone did not quit within 10 s of SIGTERM"
+    grep -q '^event param$' "$probe" || fail "the drag sent no parameter"
+    order="$("$preset" --print "$settings" | awk '$1 == "fxOrder" { print $2 + 0 }')"
+    # Filter, Saturation, Delay, Reverb is row 22 of the effect-order table.
+    [[ "$order" == 22 ]] || fail "the processor's fxOrder is '$order' after the drag, not 22"
     ;;
 controls)
     # Clicks and a drag in the app's own web view reach the processor (read back from

@@ -162,7 +162,8 @@ test('the canvas and its panels keep their design sizes', async () => {
 });
 
 // A select left to the platform is drawn by it: WebKitGTK paints a light native box
-// that ignores the page's colours. The page draws its own, arrow included.
+// that ignores the page's colours. The page draws its own, arrow included (pill-shaped,
+// as every control of the effects panel is).
 test('the effect preset chooser is drawn by the page as a dark 22 px box', async () => {
   const session = await openPage(browser);
   try {
@@ -173,7 +174,7 @@ test('the effect preset chooser is drawn by the page as a dark 22 px box', async
                radius: cs.borderTopLeftRadius, size: cs.fontSize, color: cs.color };
     });
     assert.deepEqual(look, { appearance: 'none', height: 22, background: 'rgb(10, 12, 15)', arrow: true,
-                             border: 'rgba(255, 255, 255, 0.11)', radius: '7px', size: '10.5px',
+                             border: 'rgba(255, 255, 255, 0.11)', radius: '999px', size: '10.5px',
                              color: 'rgb(236, 238, 242)' });
   } finally {
     await session.close();

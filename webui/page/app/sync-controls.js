@@ -20,7 +20,8 @@ function syncControls() {
   mark('#dlyTiles', v => (v === 'ms' ? !sync : sync && Number(v) === di.tile));
   mark('#dlyMod', v => sync && ((v === 'trip' && di.m === 1) || (v === 'dot' && di.m === 2)));
 
-  const room = P.revRoom < 0.32 ? 0 : P.revRoom < 0.72 ? 1 : 2;
+  // The engine's room size is single precision: its 0.32 arrives as 0.31999999...
+  const room = P.revRoom < Math.fround(0.32) ? 0 : P.revRoom < Math.fround(0.72) ? 1 : 2;
   mark('#revSize', v => Number(v) === room);
 
   mark('#nameSeg', v => v === S.naming);

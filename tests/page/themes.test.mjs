@@ -1,0 +1,204 @@
+// The themes: the stored theme at start-up, the tokens a theme writes (and takes back),
+// the swatches, the redrawing and the flash of a change, and the ambient motion.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const THEME_KEY = 'kestrand.tonvale.theme';
+const IDS = ['ocean', 'glacier', 'nebula', 'ember', 'mint', 'glass'];
+
+const SURFACE_DEFAULTS = {
+  '--bg': '#060708', '--panel': '#0d0f12', '--well': '#08090b', '--well2': '#0a0c0f', '--pop': '#11141a',
+  '--text': '#eceef2', '--muted': '#8b919b', '--faint': '#5b616b', '--line': 'rgba(255,255,255,.065)',
+  '--line-2': 'rgba(255,255,255,.11)', '--tex': 'none', '--glass': 'none',
+};
+
+async function withPage(options, fn) {
+  const session = await openPage(browser, options);
+  try {
+    await fn(session);
+    assert.deepEqual(session.errors.map(String), []);
+  } finally {
+    await session.close();
+  }
+}
+
+// Opens the page with a value already stored under the theme key (or none).
+async function openWithStored(session, value) {
+  await session.page.evaluate(([k, v]) => (v === null ? localStorage.removeItem(k) : localStorage.setItem(k, v)),
+                              [THEME_KEY, value]);
+  await session.page.reload();
+}
+
+const applied = page => page.evaluate(names => {
+  const root = document.documentElement;
+  return { theme: root.getAttribute('data-theme'),
+           tokens: Object.fromEntries(names.map(n => [n, root.style.getPropertyValue(n)])) };
+}, ['--accent', '--accent-2', '--accent-soft', '--accent-line', '--ar', ...Object.keys(SURFACE_DEFAULTS)]);
+
+const stored = page => page.evaluate(k => localStorage.getItem(k), THEME_KEY);
+
+async function chooseTheme(page, id) {
+  if (await page.$eval('#menu', m => m.hidden)) await page.click('#gear');
+  await page.click(`#themes .tsw[data-t="${id}"]`);
+}
+
+describe('the theme at start-up', () => {
+  test('a stored "ember" opens in ember, with the noise texture and the heat glow under each panel', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      await openWithStored(session, 'ember');
+      const a = await applied(page);
+      assert.equal(a.theme, 'ember');
+      assert.equal(a.tokens['--accent'], '#ff7a2f');
+      assert.equal(a.tokens['--bg'], '#0a0606');
+      assert.match(a.tokens['--tex'], /^url\("data:image\/svg\+xml;charset=utf-8,.*feTurbulence.*"\), linear-gradient/);
+      // The texture is really painted: the canvas's first background layer is the tile.
+      assert.match(await page.$eval('#app', el => getComputedStyle(el).backgroundImage), /^url\("data:image\/svg\+xml/);
+      const glows = await page.$$eval('.panel', ps => ps.map(p => {
+        const cs = getComputedStyle(p, '::after');
+        return cs.animationName + ' ' + cs.height + ' ' + cs.pointerEvents;
+      }));
+      assert.ok(glows.length >= 6 && glows.every(g => g === 'heat 26px none'), glows.join('; '));
+      assert.equal(await page.$eval('#themeName', el => el.textContent), 'Ember');
+    });
+  });
+
+  test('no stored theme, an unknown one, or a storage that throws: ocean, and an unknown value stays stored', async () => {
+    await withPage({}, async session => {
+      await openWithStored(session, null);
+      assert.equal((await applied(session.page)).theme, 'ocean');
+      await openWithStored(session, 'sepia');
+      const a = await applied(session.page);
+      assert.equal(a.theme, 'ocean');
+      assert.equal(a.tokens['--accent'], '#2997ff');
+      assert.equal(await stored(session.page), 'sepia');
+    });
+    const session = await openPage(browser);
+    try {
+      await session.context.addInitScript(() => {
+        Object.defineProperty(window, 'localStorage', { get() { throw new Error('storage is forbidden'); } });
+      });
+      await session.page.reload();
+      assert.equal((await applied(session.page)).theme, 'ocean');
+      // Choosing still works for the page's lifetime.
+      await chooseTheme(session.page, 'mint');
+      assert.equal((await applied(session.page)).theme, 'mint');
+      assert.deepEqual(session.errors.map(String), []);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
+describe('choosing a theme', () => {
+  test('the swatches: one per theme in order, the current one marked; a click keeps the menu open', async () => {
+    await withPage({}, async ({ page }) => {
+      await page.click('#gear');
+      const swatches = () => page.$$eval('#themes .tsw', ts => ts.map(t => [t.dataset.t, t.title, t.classList.contains('on')]));
+      assert.deepEqual(await swatches(), IDS.map((id, i) => [id, id[0].toUpperCase() + id.slice(1), i === 0]));
+      await page.click('#themes .tsw[data-t="nebula"]');
+      assert.deepEqual((await swatches()).map(s => s[2]), IDS.map(id => id === 'nebula'));
+      assert.equal(await page.$eval('#themeName', el => el.textContent), 'Nebula');
+      assert.equal(await page.$eval('#menu', m => m.hidden), false);
+    });
+  });
+
+  test('mint after glass restores every surface default, the frosting included, and is stored', async () => {
+    await withPage({}, async ({ page }) => {
+      await chooseTheme(page, 'glass');
+      const glass = await applied(page);
+      assert.equal(glass.tokens['--glass'], 'blur(14px)');
+      assert.equal(await page.$eval('.p-fx', p => getComputedStyle(p).backdropFilter), 'blur(14px)');
+      await chooseTheme(page, 'mint');
+      const mint = await applied(page);
+      assert.deepEqual(mint, {
+        theme: 'mint',
+        tokens: { '--accent': '#1fd6a2', '--accent-2': '#7cf0cd', '--accent-soft': 'rgba(31,214,162,.13)',
+                  '--accent-line': 'rgba(31,214,162,.45)', '--ar': '31,214,162', ...SURFACE_DEFAULTS,
+                  '--bg': '#050a09', '--panel': '#0b1311', '--well': '#060c0a', '--well2': '#08100e', '--pop': '#0e1816',
+                  '--text': '#e9f5f1', '--muted': '#88a39b', '--faint': '#586f68',
+                  '--line': 'rgba(190,255,235,.07)', '--line-2': 'rgba(190,255,235,.13)' },
+      });
+      assert.equal(await page.$eval('.p-fx', p => getComputedStyle(p).backdropFilter), 'none');
+      assert.equal(await stored(page), 'mint');
+      await chooseTheme(page, 'ocean');
+      assert.deepEqual((await applied(page)).tokens, { '--accent': '#2997ff', '--accent-2': '#7cc0ff',
+        '--accent-soft': 'rgba(41,151,255,.13)', '--accent-line': 'rgba(41,151,255,.45)', '--ar': '41,151,255',
+        ...SURFACE_DEFAULTS });
+    });
+  });
+
+  test('the drawings take the new accent at once', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      await session.deliver('state', stateSnapshot({ revOn: 1 }));
+      const stops = () => page.$$eval('#revViz #rvg stop', ss => ss.map(s => s.getAttribute('stop-color')));
+      const band = () => page.$eval('#revViz rect:nth-of-type(2)', () =>
+        [...document.querySelectorAll('#revViz > rect')].map(r => r.getAttribute('fill'))[1]);
+      assert.deepEqual(await stops(), ['#7cc0ff', '#2997ff']);
+      assert.equal(await band(), '#2997ff');
+      await chooseTheme(page, 'ember');
+      assert.deepEqual(await stops(), ['#ffb27a', '#ff7a2f']);
+      assert.equal(await band(), '#ff7a2f');
+    });
+  });
+
+  test('every choice plays the swap flash, the current theme chosen again too', async () => {
+    await withPage({}, async ({ page }) => {
+      const flashes = () => page.evaluate(() => document.getAnimations()
+        .filter(a => a.animationName === 'themeSwap' && a.playState === 'running').length);
+      await chooseTheme(page, 'glacier');
+      assert.equal(await flashes(), 1);
+      await page.waitForFunction(() => !document.getElementById('app').classList.contains('swap'), null, { timeout: 2000 });
+      assert.equal(await flashes(), 0);
+      await chooseTheme(page, 'glacier');
+      assert.equal(await page.$eval('#app', a => a.classList.contains('swap')), true);
+      assert.equal(await flashes(), 1);
+    });
+  });
+});
+
+// The ambient animations of each theme, by the element or pseudo-element that runs them.
+const ambient = page => page.evaluate(() => document.getAnimations()
+  .filter(a => a.animationName && !['appIn', 'themeSwap'].includes(a.animationName))
+  .map(a => {
+    const t = a.effect.target;
+    const pseudo = a.effect.pseudoElement || '';
+    return a.animationName + ' ' + (t.id || t.className.split(' ').slice(-1)[0]) + pseudo;
+  }));
+
+describe('ambient motion', () => {
+  test('each theme moves its own way', async () => {
+    const PANELS = ['p-sample', 'p-root', 'p-env', 'p-voice', 'p-fx', 'p-keys'];
+    const EXPECTED = {
+      ocean: ['flicker b-kind'],
+      glacier: [],
+      nebula: ['nebDrift app::before', 'nebGlow b-kind', ...PANELS.map(p => 'nebBreath ' + p)],
+      ember: ['flicker b-kind', ...PANELS.map(p => 'heat ' + p + '::after')],
+      mint: ['aurora app::before', 'flicker b-kind'],
+      glass: ['flicker b-kind'],
+    };
+    await withPage({}, async session => {
+      for (const id of IDS) {
+        await openWithStored(session, id);
+        assert.deepEqual((await ambient(session.page)).sort(), EXPECTED[id].sort(), id);
+      }
+    });
+  });
+
+  test('nothing animates under reduced motion, in any theme, nor on a theme change', async () => {
+    await withPage({ reducedMotion: 'reduce' }, async session => {
+      for (const id of IDS) {
+        await openWithStored(session, id);
+        await chooseTheme(session.page, id);
+        assert.deepEqual(await session.page.evaluate(() => document.getAnimations().map(a => a.animationName)), [], id);
+      }
+    });
+  });
+});
