@@ -1,3 +1,4 @@
+#include "DecoderSupport.h"
 #include "Mp3AudioFormat.h"
 
 #include <mpg123.h>
@@ -33,11 +34,7 @@ constexpr std::uint32_t streamConstantBits = 0x001e0c00;
 
 // libmpg123 reads through these from the juce::InputStream. The stream's position when
 // the reader was opened counts as offset 0.
-struct StreamSource
-{
-    juce::InputStream* stream = nullptr;
-    juce::int64 base = 0;
-};
+using StreamSource = DecoderStreamSource;
 
 mpg123_ssize_t readFromStream (void* source, void* destination, size_t numBytes)
 {
@@ -48,24 +45,7 @@ mpg123_ssize_t readFromStream (void* source, void* destination, size_t numBytes)
 off_t seekInStream (void* source, off_t offset, int whence)
 {
     auto& s = *static_cast<StreamSource*> (source);
-    juce::int64 target = 0;
-    switch (whence)
-    {
-        case SEEK_SET: target = s.base + offset; break;
-        case SEEK_CUR: target = s.stream->getPosition() + offset; break;
-        case SEEK_END:
-        {
-            const auto total = s.stream->getTotalLength();
-            if (total < 0)
-                return -1;
-            target = total + offset;
-            break;
-        }
-        default: return -1;
-    }
-    if (target < s.base || ! s.stream->setPosition (target))
-        return -1;
-    return (off_t) (s.stream->getPosition() - s.base);
+    return s.seek (offset, whence) ? (off_t) s.tell() : -1;
 }
 
 class Mp3Reader final : public juce::AudioFormatReader
@@ -146,7 +126,7 @@ public:
         {
             if (mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET) != (off_t) startSampleInFile)
             {
-                silence (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+                silenceDecodedChannels (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
                 position = -1;
                 return false;
             }
@@ -185,7 +165,7 @@ public:
             const bool goOn = result == MPG123_OK || (result == MPG123_NEW_FORMAT && ++idleReads < 4);
             if (got == 0 && ! goOn)
             {
-                silence (destChannels, numDestChannels, startOffsetInDestBuffer + done, numSamples - done);
+                silenceDecodedChannels (destChannels, numDestChannels, startOffsetInDestBuffer + done, numSamples - done);
                 return result == MPG123_DONE;
             }
         }
@@ -193,13 +173,6 @@ public:
     }
 
 private:
-    static void silence (int* const* destChannels, int numDestChannels, int offset, int count)
-    {
-        for (int ch = 0; ch < numDestChannels; ++ch)
-            if (destChannels[ch] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch] + offset), count);
-    }
-
     StreamSource source;
     mpg123_handle* handle = nullptr;
     bool opened = false;

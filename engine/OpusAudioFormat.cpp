@@ -1,3 +1,4 @@
+#include "DecoderSupport.h"
 #include "OpusAudioFormat.h"
 
 #include <opus/opusfile.h>
@@ -11,11 +12,7 @@ const char* const opusFormatName = "Opus file";
 
 // The stream's position when the reader was opened counts as offset 0, so that
 // a stream that does not start at the file's first byte still works.
-struct StreamSource
-{
-    juce::InputStream* stream = nullptr;
-    juce::int64 base = 0;
-};
+using StreamSource = DecoderStreamSource;
 
 int readFromStream (void* source, unsigned char* destination, int numBytes)
 {
@@ -26,30 +23,13 @@ int readFromStream (void* source, unsigned char* destination, int numBytes)
 int seekInStream (void* source, opus_int64 offset, int whence)
 {
     auto& s = *static_cast<StreamSource*> (source);
-    juce::int64 target = 0;
-    switch (whence)
-    {
-        case SEEK_SET: target = s.base + offset; break;
-        case SEEK_CUR: target = s.stream->getPosition() + offset; break;
-        case SEEK_END:
-        {
-            const auto total = s.stream->getTotalLength();
-            if (total < 0)
-                return -1;
-            target = total + offset;
-            break;
-        }
-        default: return -1;
-    }
-    if (target < s.base)
-        return -1;
-    return s.stream->setPosition (target) ? 0 : -1;
+    return s.seek (offset, whence) ? 0 : -1;
 }
 
 opus_int64 tellStream (void* source)
 {
     auto& s = *static_cast<StreamSource*> (source);
-    return s.stream->getPosition() - s.base;
+    return s.tell();
 }
 
 class OpusReader final : public juce::AudioFormatReader
@@ -100,7 +80,7 @@ public:
         {
             if (op_pcm_seek (file, startSampleInFile) != 0)
             {
-                silence (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+                silenceDecodedChannels (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
                 return false;
             }
             position = startSampleInFile;
@@ -114,7 +94,7 @@ public:
             if (got <= 0)
             {
                 // End of the stream or damaged data: what was not decoded stays silent.
-                silence (destChannels, numDestChannels, startOffsetInDestBuffer + done, numSamples - done);
+                silenceDecodedChannels (destChannels, numDestChannels, startOffsetInDestBuffer + done, numSamples - done);
                 return got == 0;
             }
 
@@ -142,13 +122,6 @@ public:
     }
 
 private:
-    static void silence (int* const* destChannels, int numDestChannels, int offset, int count)
-    {
-        for (int ch = 0; ch < numDestChannels; ++ch)
-            if (destChannels[ch] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch] + offset), count);
-    }
-
     StreamSource source;
     OggOpusFile* file = nullptr;
     bool opened = false;

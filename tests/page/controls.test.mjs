@@ -17,7 +17,7 @@ describe('switches and segments send their parameter and show it at once', () =>
   const switches = [['#adsrSw', 'adsrOn', 0], ['#pingSw', 'dlyPing', 0], ['#glSw', 'glideOn', 0], ['#trimSw', 'autoTrim', 1]];
 
   test('a switch click flips its parameter', async () => {
-    for (const [sel, id, initial] of switches) {
+    for (const [sel, , initial] of switches) {
       assert.equal(await pressed(sel), initial ? 'true' : 'false', sel);
       // Dispatched on the element itself: the panels' own layout is not what this checks.
       await pages.session.page.dispatchEvent(sel, 'click');

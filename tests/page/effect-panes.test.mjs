@@ -1,27 +1,19 @@
 // The effect panes: the filter graph and its nodes, the reverb picture and its cut
 // strip, the delay tiles with their modifiers, and the saturation modes.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { stateSnapshot, withBrowser } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
 const VIEWPORT = { width: 1350, height: 900 };
 const SCALE = 1.5;
 
-async function withPage(fn, values = {}) {
-  const session = await openPage(browser, { viewport: VIEWPORT });
-  try {
-    await session.deliver('state', stateSnapshot(values));
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (fn, values = {}) => pages.run({ viewport: VIEWPORT }, async session => {
+  await session.deliver('state', stateSnapshot(values));
+  await fn(session);
+});
 
 async function showPane(page, name) {
   const row = page.locator('#fxList .frow', { has: page.locator('.nm', { hasText: name }) });

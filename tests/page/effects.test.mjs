@@ -1,26 +1,16 @@
 // The effects panel: the chain list (drag, click, dots) and the effect presets, in a
 // window at 1.5 times the design size, so that window and design pixels differ.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { stateSnapshot, withBrowser } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
 const VIEWPORT = { width: 1350, height: 900 };
 const NAMES = ['Delay', 'Reverb', 'Saturation', 'Filter'];
 
-async function withPage(options, fn) {
-  const session = await openPage(browser, { viewport: VIEWPORT, ...options });
-  try {
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (options, fn) => pages.run({ viewport: VIEWPORT, ...options }, fn);
 
 const listOrder = page => page.$$eval('#fxList .frow', rows => rows.map(r => r.querySelector('.nm').textContent));
 const selected = page => page.$$eval('#fxList .frow.sel .nm', rows => rows.map(r => r.textContent));

@@ -1,24 +1,14 @@
 // The envelope panel (graph geometry, handles, play dot, presets in storage) and the
 // voice panel's hint.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { openPage, stateSnapshot, withBrowser } from './harness.mjs';
 import { box, clearEmitted, last, paramsSent, pointerAt } from './panel-helpers.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
-async function withPage(fn, options = {}) {
-  const session = await openPage(browser, options);
-  try {
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (fn, options = {}) => pages.run(options, fn);
 
 const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b} ± ${tol}`);
 
@@ -259,7 +249,7 @@ describe('the envelope presets', () => {
   }
 
   test('a storage that throws leaves the presets working for the page', async () => {
-    const session = await openPage(browser);
+    const session = await openPage(pages.browser);
     try {
       await session.page.evaluate(() => {
         Storage.prototype.getItem = () => { throw new Error('denied'); };

@@ -230,3 +230,22 @@ export function withPageSessions(options) {
   });
   return pages;
 }
+
+// One browser for a test file, for tests that open their pages themselves:
+// pages.run(options, fn) opens a fresh page, hands it to fn, and checks that the page
+// raised no script error; pages.browser is the browser.
+export function withBrowser() {
+  const pages = { browser: null };
+  before(async () => { pages.browser = await launchBrowser(); });
+  after(async () => { await pages.browser?.close(); });
+  pages.run = async (options, fn) => {
+    const session = await openPage(pages.browser, options);
+    try {
+      await fn(session);
+      assert.deepEqual(session.errors.map(String), []);
+    } finally {
+      await session.close();
+    }
+  };
+  return pages;
+}

@@ -1,24 +1,14 @@
 // The root-note panel (tuning texts, meter, badge, root controls) and the two
 // keyboards: the on-screen piano and the computer keys.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { stateSnapshot, withBrowser } from './harness.mjs';
 import { box, clearEmitted, deliverLoaded, paramsSent, pointerAt } from './panel-helpers.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
-async function withPage(fn, options = {}) {
-  const session = await openPage(browser, options);
-  try {
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (fn, options = {}) => pages.run(options, fn);
 
 async function tuning(session) {
   return session.page.evaluate(() => {

@@ -1,24 +1,14 @@
 // The sample panel: waveform drawing, the region markers and fades with their hit
 // zones, the audition, the range reset, and drops anywhere on the window.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot, emptySample } from './harness.mjs';
+import { emptySample, stateSnapshot, withBrowser } from './harness.mjs';
 import { box, clearEmitted, countingPeaks, deliverLoaded, last, paramsSent, pointerAt } from './panel-helpers.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
-async function withPage(options, fn) {
-  const session = await openPage(browser, options);
-  try {
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (options, fn) => pages.run(options, fn);
 
 const text = (session, sel) => session.page.evaluate(s => document.querySelector(s).textContent, sel);
 
@@ -57,7 +47,7 @@ describe('the waveform', () => {
         const cols = rects.filter(r => r[2] === 1);
         assert.equal(cols.length, cw);
         const amp = 0.45 * ch;
-        const buckets = cols.map(([x, y]) => Math.round((ch / 2 - y) / amp * 1000) - 1);
+        const buckets = cols.map(([, y]) => Math.round((ch / 2 - y) / amp * 1000) - 1);
         cols.forEach(([x], i) => assert.equal(x, i));
         buckets.forEach((b, px) => assert.equal(b, Math.min(479, Math.floor(px / cw * 480)), `column ${px}`));
         const distinct = new Set(buckets).size;

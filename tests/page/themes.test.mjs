@@ -1,13 +1,11 @@
 // The themes: the stored theme at start-up, the tokens a theme writes (and takes back),
 // the swatches, the redrawing and the flash of a change, and the ambient motion.
 
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, stateSnapshot } from './harness.mjs';
+import { openPage, stateSnapshot, withBrowser } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const pages = withBrowser();
 
 const THEME_KEY = 'kestrand.tonvale.theme';
 const IDS = ['ocean', 'glacier', 'nebula', 'ember', 'mint', 'glass'];
@@ -18,15 +16,7 @@ const SURFACE_DEFAULTS = {
   '--line-2': 'rgba(255,255,255,.11)', '--tex': 'none', '--glass': 'none',
 };
 
-async function withPage(options, fn) {
-  const session = await openPage(browser, options);
-  try {
-    await fn(session);
-    assert.deepEqual(session.errors.map(String), []);
-  } finally {
-    await session.close();
-  }
-}
+const withPage = (options, fn) => pages.run(options, fn);
 
 // Opens the page with a value already stored under the theme key (or none).
 async function openWithStored(session, value) {
@@ -79,7 +69,7 @@ describe('the theme at start-up', () => {
       assert.equal(a.tokens['--accent'], '#2997ff');
       assert.equal(await stored(session.page), 'sepia');
     });
-    const session = await openPage(browser);
+    const session = await openPage(pages.browser);
     try {
       await session.context.addInitScript(() => {
         Object.defineProperty(window, 'localStorage', { get() { throw new Error('storage is forbidden'); } });
