@@ -63,7 +63,10 @@ describe('the waveform', () => {
         Object.defineProperty(window, 'devicePixelRatio', { get: () => 1.25 });
         document.getElementById('wrap').style.width = '401px';
       });
-      await session.page.waitForFunction(() => document.getElementById('over').width !== 566);
+      // The observer answers the new size in its own time, and the first sizing may
+      // itself still be on its way: wait for the bitmaps this size asks for.
+      await session.page.waitForFunction(() => ['wave', 'over'].every(id => document.getElementById(id).width === 499),
+                                         null, { timeout: 5000 }).catch(() => {});
       const sizes = await session.page.evaluate(() => ['wave', 'over'].map(id => {
         const c = document.getElementById(id);
         return [c.width, c.height, c.getContext('2d').getTransform().a];
