@@ -20,6 +20,17 @@ juce::var field (const juce::var& payload, const char* key, const juce::var& fal
     return payload.getProperty (key, fallback);
 }
 
+// A field as text: a number gives its decimal text, null the empty text. A number that
+// is not finite gives the empty text too: JUCE's conversion of NaN to text is undefined
+// behaviour (JSON carries no NaN, so only a payload built in code holds one).
+juce::String text (const juce::var& payload, const char* key)
+{
+    const auto value = field (payload, key, juce::String());
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return {};
+    return value.toString();
+}
+
 // A field as a double: numbers as they are, true 1, false and null 0, and a text only
 // when it is a number (see readNumberText). Arrays, objects and texts that are not
 // numbers give NaN, which the listeners ignore.
@@ -43,7 +54,7 @@ constexpr double smallestScale = 0.67, largestScale = 2.0;
 
 void TonvaleEditor::onParamEvent (const juce::var& payload)
 {
-    const auto id = field (payload, "id", juce::String()).toString();
+    const auto id = text (payload, "id");
     const auto value = number (payload, "value", 0.0);
     auto* parameter = processorRef.valueTreeState.getParameter (id);
     if (parameter == nullptr || ! std::isfinite (value))
@@ -86,10 +97,10 @@ void TonvaleEditor::onSampleFileChosen (const juce::FileChooser& chooser)
 
 void TonvaleEditor::onDropFileEvent (const juce::var& payload)
 {
-    const auto name = field (payload, "name", juce::String()).toString();
+    const auto name = text (payload, "name");
     if (! isSupportedAudioFileName (name))
         return;
-    const auto data = field (payload, "data", juce::String()).toString();
+    const auto data = text (payload, "data");
     juce::MemoryOutputStream bytes (256);
     if (! juce::Base64::convertFromBase64 (bytes, data))
         return;
@@ -98,7 +109,7 @@ void TonvaleEditor::onDropFileEvent (const juce::var& payload)
 
 void TonvaleEditor::onDropPathEvent (const juce::var& payload)
 {
-    const auto path = field (payload, "path", juce::String()).toString();
+    const auto path = text (payload, "path");
     // juce::File would resolve a relative path against the working folder, which
     // means nothing to the page.
     if (! juce::File::isAbsolutePath (path))
@@ -143,7 +154,7 @@ void TonvaleEditor::onReadyEvent (const juce::var&)
 void TonvaleEditor::onNewsDismissEvent (const juce::var& payload)
 {
     if (newsFeed != nullptr)
-        newsFeed->dismiss (field (payload, "id", juce::String()).toString());
+        newsFeed->dismiss (text (payload, "id"));
 }
 
 void TonvaleEditor::onNewsOpenEvent (const juce::var&)

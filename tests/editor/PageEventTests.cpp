@@ -457,7 +457,10 @@ TEST_F (HostilePayloads, ValuesWithoutMeaningChangeNothing)
     for (const auto& e : events)
         for (const auto& v : meaningless)
         {
-            SCOPED_TRACE (std::string (e.name) + " = " + v.toString().substring (0, 60).toStdString());
+            // JUCE's text of a NaN is undefined behaviour, so the trace names it itself.
+            const auto shown = v.isDouble() && ! std::isfinite ((double) v) ? juce::String ((double) v > 0 ? "inf" : "non-finite")
+                                                                             : v.toString().substring (0, 60);
+            SCOPED_TRACE (std::string (e.name) + " = " + shown.toStdString());
             (editor.*e.listener) (e.payload (v));
             EXPECT_TRUE (observe() == before);
             EXPECT_TRUE (takeQueuedNotes (processor.keyboardState).empty());
