@@ -117,11 +117,10 @@ juce::var TonvaleEditor::buildStateSnapshot()
 
 void TonvaleEditor::timerCallback()
 {
-    if (browser == nullptr)
+    // Nothing is built for a hidden page: the peaks stay due until a state can carry them.
+    if (browser == nullptr || ! browser->isVisible())
         return;
     const auto snapshot = buildStateSnapshot();
-    if (! browser->isVisible())
-        return;
     // The page ignores a state whose text equals the last one, so an idle editor sends
     // nothing: every push crosses to the web-view process and wakes its script. A new
     // page ("ready") forgets the last text and so gets the next state whatever it holds.

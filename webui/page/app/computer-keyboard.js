@@ -15,7 +15,7 @@ window.addEventListener('keydown', ev => {
   if (typingTarget(ev.target) || ev.metaKey || ev.ctrlKey || ev.altKey) return;
   if (ev.code === 'KeyZ') { setOct(S.oct - 1); return; }
   if (ev.code === 'KeyX') { setOct(S.oct + 1); return; }
-  if (!Object.prototype.hasOwnProperty.call(KEYMAP, ev.code)) return;
+  if (!ownKey(KEYMAP, ev.code)) return;
   ev.preventDefault();
   if (ev.repeat || kHeld.has(ev.code)) return;
   const n = 60 + 12 * S.oct + KEYMAP[ev.code];

@@ -43,26 +43,16 @@ let memFx = null; // the page's copy of the user's presets, once written
 let activeFx = '';
 
 function fxCustom() {
-  if (memFx) return memFx;
-  try {
-    const stored = JSON.parse(localStorage.getItem(FX_STORE));
-    return stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : {};
-  } catch {
-    return {};
-  }
+  return memFx || readStoredObject(FX_STORE);
 }
 
 function writeFxCustom(all) {
   memFx = all;
-  try {
-    localStorage.setItem(FX_STORE, JSON.stringify(all));
-  } catch {
-    // Storage refused: the presets live on for this page's lifetime.
-  }
+  writeStoredObject(FX_STORE, all);
 }
 
 function isBuiltinFx(name) {
-  return name in FX_BUILTIN;
+  return ownKey(FX_BUILTIN, name);
 }
 
 function renderFxPresets() {
@@ -105,7 +95,7 @@ function applyFxPreset(name) {
 
 function deleteFxPreset() {
   const custom = fxCustom();
-  if (!activeFx || isBuiltinFx(activeFx) || !Object.hasOwn(custom, activeFx)) return;
+  if (!activeFx || isBuiltinFx(activeFx) || !ownKey(custom, activeFx)) return;
   writeFxCustom(Object.fromEntries(Object.entries(custom).filter(([n]) => n !== activeFx)));
   activeFx = '';
   renderFxPresets();

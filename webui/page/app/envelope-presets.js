@@ -12,24 +12,13 @@ const STORE = 'tonvale.presets.v1';
 let memPresets = null;
 let activePreset = null;
 
-const ownKey = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
-
 function customPresets() {
-  if (memPresets) return memPresets;
-  try {
-    const all = JSON.parse(localStorage.getItem(STORE));
-    return all && typeof all === 'object' && !Array.isArray(all) ? all : {};
-  } catch {
-    return {};
-  }
+  return memPresets || readStoredObject(STORE);
 }
 
-// A storage that refuses the write leaves the presets alive for this page only.
 function writeCustom(all) {
   memPresets = all;
-  try {
-    localStorage.setItem(STORE, JSON.stringify(all));
-  } catch { /* kept in memory */ }
+  writeStoredObject(STORE, all);
 }
 
 function markPreset() {

@@ -36,7 +36,7 @@ function confirmSave() {
     return;
   }
   const fx = saveKind === 'fx';
-  if (Object.prototype.hasOwnProperty.call(fx ? FX_BUILTIN : BUILTIN, name)) {
+  if (ownKey(fx ? FX_BUILTIN : BUILTIN, name)) {
     toast('That name is taken');
     return;
   }
