@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 // Audio fixtures made in the tests with JUCE's writers, and small helpers around
 // the processor's sample state.
@@ -68,9 +71,18 @@ inline juce::MemoryBlock fixtureBytes (const char* name)
 // A folder of its own under the system's temporary folder, removed afterwards.
 struct TempFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonvale-sample-tests", "");
-    TempFolder() { folder.createDirectory(); }
+    // mkdtemp picks and creates the name in one step: CTest runs many test processes at
+    // once, and a name checked first and created after can be taken by another of them
+    // in between (whose destructor then removed this test's files).
+    juce::File folder = [] {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tonvale-sample-tests-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary folder");
+        return juce::File (pattern);
+    }();
     ~TempFolder() { folder.deleteRecursively(); }
 
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
