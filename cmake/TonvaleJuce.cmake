@@ -13,6 +13,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYS_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 pkg_check_modules(SYS_OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 pkg_check_modules(SYS_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Highway: vector kernels compiled for several instruction sets, chosen at run time.
+pkg_check_modules(SYS_HWY REQUIRED IMPORTED_TARGET libhwy)
 
 set(TONVALE_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra

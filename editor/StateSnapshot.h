@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleData.h"
+#include "sample/SampleData.h"
 
 #include <juce_core/juce_core.h>
 #include <array>

@@ -1,4 +1,4 @@
-#include "DemoPluck.h"
+#include "sample/DemoPluck.h"
 #include "TonvaleProcessor.h"
 
 #include <filesystem>

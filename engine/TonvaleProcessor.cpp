@@ -1,7 +1,7 @@
 #include "TonvaleProcessor.h"
 
 #include "PlainValues.h"
-#include "SampleFormats.h"
+#include "sample/SampleFormats.h"
 #include "SavedState.h"
 
 #include <cmath>
@@ -350,13 +350,4 @@ void TonvaleProcessor::setSampleInfo (const juce::String& path, const juce::Stri
     }
     const juce::SpinLock::ScopedLockType lock (sampleInfoLock);
     sampleName = name;
-}
-
-void sanitiseSamples (float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float s = samples[i];
-        samples[i] = std::isfinite (s) ? juce::jlimit (-1.0f, 1.0f, s) : 0.0f;
-    }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "EffectChain.h"
-#include "FiniteSamples.h"
+#include "effects/EffectChain.h"
 #include "Parameters.h"
-#include "SampleData.h"
-#include "SamplerEngine.h"
+#include "sample/SampleData.h"
+#include "sample/FiniteSamples.h"
+#include "voices/SamplerEngine.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 
@@ -102,6 +103,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleProcessor)
 };
-
-// Replaces every non-finite sample with 0 and clamps the rest to [-1, 1].
-void sanitiseSamples (float* samples, int numSamples) noexcept;

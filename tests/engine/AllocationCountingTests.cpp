@@ -3,7 +3,7 @@
 // processBlock makes on the audio thread during a busy run.
 
 #include "CountingAllocator.h"
-#include "EngineTestSupport.h"
+#include "voices/EngineTestSupport.h"
 #include "TonvaleProcessor.h"
 
 #include <gtest/gtest.h>

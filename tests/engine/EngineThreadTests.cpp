@@ -2,7 +2,7 @@
 // while a loader thread hands samples over and an editor thread copies what the
 // state snapshot copies. Any race on the engine's shared data is a TSan report.
 
-#include "EngineTestSupport.h"
+#include "voices/EngineTestSupport.h"
 #include "TonvaleProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The audio callback with a sounding engine: the walk over a block's MIDI events,
 // the output gain and the plug-in's output sanitising.
 
-#include "EngineTestSupport.h"
+#include "voices/EngineTestSupport.h"
 #include "TonvaleProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // Writes the demo pluck as a 48 kHz mono float WAV file, for the hosted plug-in to load
 // through a restored state (a host has no other way to hand it a sample).
 //   write_demo_sample <file>
-#include "DemoPluck.h"
+#include "sample/DemoPluck.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <iostream>

@@ -1,5 +1,5 @@
 #include "BenchBlock.h"
-#include "Saturator.h"
+#include "effects/Saturator.h"
 
 #include <juce_dsp/juce_dsp.h>
 

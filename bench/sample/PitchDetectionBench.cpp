@@ -1,5 +1,5 @@
-#include "DifferenceFunction.h"
-#include "PitchDetection.h"
+#include "sample/DifferenceFunction.h"
+#include "sample/PitchDetection.h"
 
 #include <juce_core/juce_core.h>
 #include <benchmark/benchmark.h>

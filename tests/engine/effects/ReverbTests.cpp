@@ -1,4 +1,4 @@
-#include "NetworkReverb.h"
+#include "effects/NetworkReverb.h"
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FifoWatch.h"
 #include "SampleFixtures.h"
 
-#include "Mp3AudioFormat.h"
+#include "sample/Mp3AudioFormat.h"
 
 #include <climits>
 #include <cstring>

@@ -1,7 +1,9 @@
 #include "SampleData.h"
 
 #include "PitchDetection.h"
-#include "TonvaleProcessor.h"
+#include "FiniteSamples.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <climits>

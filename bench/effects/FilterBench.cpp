@@ -1,5 +1,5 @@
 #include "BenchBlock.h"
-#include "FilterSection.h"
+#include "effects/FilterSection.h"
 
 #include <juce_dsp/juce_dsp.h>
 

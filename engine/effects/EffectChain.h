@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FilterSection.h"
+#include "FxParams.h"
 #include "NetworkReverb.h"
-#include "Parameters.h"
-#include "SamplerEngine.h"
 #include "Saturator.h"
+#include "voices/SamplerEngine.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <array>

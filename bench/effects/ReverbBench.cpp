@@ -1,5 +1,5 @@
 #include "BenchBlock.h"
-#include "NetworkReverb.h"
+#include "effects/NetworkReverb.h"
 
 using namespace benchblock;
 

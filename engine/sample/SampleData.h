@@ -1,8 +1,15 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <cstdint>
 #include <memory>
+
+// Only the reader's interface is needed here; the voices, which hold samples, stay
+// clear of the decoders' module.
+namespace juce
+{
+class AudioFormatReader;
+}
 
 // One loaded and analysed sample. Built once, never changed after it has been
 // handed to the engine, and shared by shared pointer between the loader, the

@@ -1,4 +1,4 @@
-#include "Saturator.h"
+#include "effects/Saturator.h"
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>

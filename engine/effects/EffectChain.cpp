@@ -1,7 +1,7 @@
 #include "EffectChain.h"
 
 #include "EffectClamp.h"
-#include "FiniteSamples.h"
+#include "sample/FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "EffectChain.h"
+#include "effects/EffectChain.h"
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // take in real time. Google Benchmark prints such inverted rates with an "s"
 // suffix; the numbers themselves are nanoseconds and percent.
 
-#include "SamplerEngine.h"
+#include "voices/SamplerEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,4 +1,4 @@
-#include "FilterSection.h"
+#include "effects/FilterSection.h"
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>

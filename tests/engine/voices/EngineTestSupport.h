@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SamplerEngine.h"
+#include "voices/SamplerEngine.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HeldNoteStack.h"
-#include "Parameters.h"
-#include "SampleData.h"
+#include "VoiceParams.h"
+#include "sample/SampleData.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "BenchBlock.h"
-#include "EffectChain.h"
+#include "effects/EffectChain.h"
 
 #include <juce_dsp/juce_dsp.h>
 
