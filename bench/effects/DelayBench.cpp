@@ -1,27 +1,27 @@
 #include "BenchBlock.h"
-#include "effects/EffectChain.h"
+#include "effects/FeedbackDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 using namespace benchblock;
 
-// The chain's stereo delay alone: ping-pong, feedback 0.5, a quarter second.
+// The stereo feedback delay, plain and ping-pong: feedback 0.5, a quarter second.
 static void BM_StereoDelay (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
-    EffectChain chain;
-    chain.prepare (rate, size);
-    FxParams fx;
-    fx.dlyOn = true;
-    fx.dlyPing = state.range (0) != 0;
-    fx.delaySeconds = 0.25f;
-    fx.dlyFb = 0.5f;
-    fx.dlyAmt = 0.5f;
+    FeedbackDelay delay;
+    delay.prepare (rate, size);
+    DelaySettings settings;
+    settings.on = true;
+    settings.pingPong = state.range (0) != 0;
+    settings.seconds = 0.25f;
+    settings.feedback = 0.5f;
+    settings.amount = 0.5f;
     Block block;
     for (auto _ : state)
     {
         block.refill();
-        chain.processDelay (block.left(), block.right(), size, fx);
+        delay.process (block.left(), block.right(), size, settings);
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);

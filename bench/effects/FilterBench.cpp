@@ -27,14 +27,14 @@ static void BM_FilterSection (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     FilterSection filter;
-    filter.sampleRate = (float) rate;
-    filter.reset();
-    const auto settings = allBands();
+    filter.prepare (rate, size);
+    auto settings = allBands();
+    settings.on = true;
     Block block;
     for (auto _ : state)
     {
         block.refill();
-        filter.process (block.left(), block.right(), size, true, settings);
+        filter.process (block.left(), block.right(), size, settings);
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);

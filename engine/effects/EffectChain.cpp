@@ -1,10 +1,8 @@
 #include "EffectChain.h"
 
-#include "EffectClamp.h"
 #include "sample/FiniteSamples.h"
 
 #include <algorithm>
-#include <cmath>
 
 EffectOrderTable buildEffectOrderTable()
 {
@@ -26,36 +24,22 @@ const EffectOrderTable& effectOrderTable()
 
 EffectChain::EffectChain() = default;
 
-void EffectChain::prepare (double newSampleRate, int maximumBlockSize)
+void EffectChain::prepare (double sampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
-
-    const int maximumDelay = (int) (newSampleRate * 6.2);
-    delayLeft.setMaximumDelayInSamples (maximumDelay);
-    delayRight.setMaximumDelayInSamples (maximumDelay);
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 1 };
-    delayLeft.prepare (spec);
-    delayRight.prepare (spec);
-
-    reverb.prepare (newSampleRate);
-    // The saturator's and the filter's running states are cleared by reset() below.
-    saturator.sampleRate = (float) newSampleRate;
-    filter.sampleRate = (float) newSampleRate;
-
-    // 6 kHz one-pole in the delay's feedback path.
-    delayDampCoeff = 1.0f - std::exp (-37699.113f / (float) newSampleRate);
-
-    reset();
+    // Each block clears its running state as it is prepared.
+    delayBlock.prepare (sampleRate, maximumBlockSize);
+    reverbBlock.prepare (sampleRate);
+    saturatorBlock.sampleRate = (float) sampleRate;
+    saturatorBlock.clearRunningState();
+    filterBlock.prepare (sampleRate, maximumBlockSize);
 }
 
 void EffectChain::reset()
 {
-    delayLeft.reset();
-    delayRight.reset();
-    delayDampLeft = delayDampRight = 0.0f;
-    reverb.reset();
-    saturator.clearRunningState();
-    filter.reset();
+    delayBlock.reset();
+    reverbBlock.reset();
+    saturatorBlock.clearRunningState();
+    filterBlock.reset();
 }
 
 void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>& buffer,
@@ -74,74 +58,18 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
     zeroNonFiniteSamples (right, numSamples);
 
     const auto& row = effectOrderTable()[(size_t) juce::jlimit (0, numEffectOrders - 1, fx.fxOrder)];
-    const FilterSettings filterSettings { fx.fltHp, fx.fltLp, fx.fltHpS, fx.fltLpS, fx.fltMF, fx.fltMG, fx.fltMQ };
+    const DelaySettings delaySettings { fx.dlyOn, fx.dlyPing, fx.delaySeconds, fx.dlyFb, fx.dlyAmt, fx.dlySpread };
+    const FilterSettings filterSettings { fx.fltOn, fx.fltHp, fx.fltLp, fx.fltHpS, fx.fltLpS, fx.fltMF, fx.fltMG, fx.fltMQ };
 
     for (const int id : row)
     {
         switch (id)
         {
-            case EffectId::delay: processDelay (left, right, numSamples, fx); break;
-            case EffectId::reverb: reverb.process (left, right, numSamples, fx.revRoom, fx.revAmt, fx.revOn, fx.revLo, fx.revHi); break;
-            case EffectId::saturation: saturator.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
-            case EffectId::filter: filter.process (left, right, numSamples, fx.fltOn, filterSettings); break;
+            case EffectId::delay: delayBlock.process (left, right, numSamples, delaySettings); break;
+            case EffectId::reverb: reverbBlock.process (left, right, numSamples, fx.revRoom, fx.revAmt, fx.revOn, fx.revLo, fx.revHi); break;
+            case EffectId::saturation: saturatorBlock.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
+            case EffectId::filter: filterBlock.process (left, right, numSamples, filterSettings); break;
             default: break;
-        }
-    }
-}
-
-void EffectChain::processDelay (float* left, float* right, int numSamples, const FxParams& fx) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    const float fb = clampEffectValue (fx.dlyFb, 0.0f, 0.9f);
-    // The line is read before it is written, so one sample is the shortest delay. A NaN
-    // time is taken as that sample too: the line's own clamp would let it through to
-    // its read index.
-    float delaySamples = (float) sampleRate * fx.delaySeconds;
-    if (! (delaySamples >= 1.0f))
-        delaySamples = 1.0f;
-    else
-        delaySamples = std::min (delaySamples, (float) (sampleRate * 6.0));
-    const float spread = clampEffectValue (fx.dlySpread, 0.0f, 1.0f);
-    const float amount = fx.dlyAmt;
-    // The time holds for the whole call: set once rather than with every read.
-    delayLeft.setDelay (delaySamples);
-    delayRight.setDelay (delaySamples);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float in = (left[i] + right[i]) * 0.5f;
-        const float a = delayLeft.popSample (0);
-        const float b = delayRight.popSample (0);
-        delayDampLeft += (a - delayDampLeft) * delayDampCoeff;
-        delayDampRight += (b - delayDampRight) * delayDampCoeff;
-
-        if (fx.dlyPing)
-        {
-            delayLeft.pushSample (0, in + fb * delayDampRight);
-            delayRight.pushSample (0, fb * delayDampLeft);
-        }
-        else
-        {
-            delayLeft.pushSample (0, in + fb * delayDampLeft);
-            delayRight.pushSample (0, 0.0f);
-        }
-
-        if (! fx.dlyOn)
-            continue;
-
-        if (fx.dlyPing)
-        {
-            const float mid = (a + b) * 0.5f;
-            const float side = (a - b) * 0.5f * spread;
-            left[i] += (mid + side) * amount;
-            right[i] += (mid - side) * amount;
-        }
-        else
-        {
-            left[i] += amount * a;
-            right[i] += amount * a;
         }
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "FeedbackDelay.h"
 #include "FilterSection.h"
 #include "FxParams.h"
 #include "NetworkReverb.h"
 #include "Saturator.h"
 #include "voices/SamplerEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
 #include <array>
 
 // Effect ids, as the effect-order rows and the page use them.
@@ -25,16 +25,16 @@ EffectOrderTable buildEffectOrderTable();
 const EffectOrderTable& effectOrderTable();
 
 // Delay, reverb, saturation and filter, run in one of 24 orders after the voices.
-// The effects' states are public so that tests can inspect them; only the audio
-// thread touches them between preparations.
+//
+// Threads: prepare() allocates every block's storage on the preparing thread while no
+// block is processed; reset() and renderSegment() run on the audio thread, which alone
+// touches the blocks between preparations. The accessors are for tests that hold the
+// chain while it is not processing.
 class EffectChain
 {
 public:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     EffectChain();
 
-    // Allocates every effect's storage. Never called while a block is processed.
     void prepare (double sampleRate, int maximumBlockSize);
     void reset();
 
@@ -42,16 +42,13 @@ public:
     void renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>& buffer,
                         int startSample, int numSamples, const FxParams& fx);
 
-    // Feedback echo of the mono sum, plain or ping-pong, added on top of the signal.
-    void processDelay (float* left, float* right, int numSamples, const FxParams& fx) noexcept;
+    const NetworkReverb& reverb() const noexcept { return reverbBlock; }
+    const Saturator& saturator() const noexcept { return saturatorBlock; }
+    const FilterSection& filter() const noexcept { return filterBlock; }
 
-    double sampleRate = 44100.0;
-    Saturator saturator;
-    FilterSection filter;
-    DelayLine delayLeft { 1 };
-    DelayLine delayRight { 1 };
-    NetworkReverb reverb;
-    float delayDampCoeff = 0.5f;
-    float delayDampLeft = 0.0f;
-    float delayDampRight = 0.0f;
+private:
+    FeedbackDelay delayBlock;
+    NetworkReverb reverbBlock;
+    Saturator saturatorBlock;
+    FilterSection filterBlock;
 };

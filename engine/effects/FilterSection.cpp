@@ -95,7 +95,7 @@ float FilterSection::angle (float f) const noexcept
 
 void FilterSection::setStage (int index, const BiquadStage& c) noexcept
 {
-    for (auto& channel : stages)
+    for (auto& channel : channelStages)
     {
         auto& s = channel[(size_t) index];
         s.enabled = true;
@@ -109,7 +109,7 @@ void FilterSection::setStage (int index, const BiquadStage& c) noexcept
 
 void FilterSection::disableStage (int index) noexcept
 {
-    for (auto& channel : stages)
+    for (auto& channel : channelStages)
     {
         auto& s = channel[(size_t) index];
         s.enabled = false;
@@ -157,33 +157,40 @@ void FilterSection::updateCoefficients (const FilterSettings& f) noexcept
     }
 }
 
-void FilterSection::reset() noexcept
+void FilterSection::prepare (double newSampleRate, int)
 {
-    for (auto& channel : stages)
-        for (auto& s : channel)
-            s = BiquadStage {};
-    onMix = 0.0f;
+    sampleRate = (float) newSampleRate;
+    reset();
 }
 
-void FilterSection::process (float* left, float* right, int numSamples, bool on, const FilterSettings& settings) noexcept
+void FilterSection::reset() noexcept
+{
+    for (auto& channel : channelStages)
+        for (auto& s : channel)
+            s = BiquadStage {};
+    mix = 0.0f;
+}
+
+void FilterSection::process (float* left, float* right, int numSamples, const FilterSettings& settings) noexcept
 {
     updateCoefficients (settings);
     if (numSamples <= 0)
         return;
 
-    auto& stagesL = stages[0];
-    auto& stagesR = stages[1];
+    const bool on = settings.on;
+    auto& stagesL = channelStages[0];
+    auto& stagesR = channelStages[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (on)
         {
-            onMix += (1.0f - onMix) * 0.01f;
+            mix += (1.0f - mix) * 0.01f;
         }
         else
         {
-            onMix += (0.0f - onMix) * 0.01f;
-            if (onMix < 0.0005f)
+            mix += (0.0f - mix) * 0.01f;
+            if (mix < 0.0005f)
                 continue;
         }
 
@@ -191,12 +198,12 @@ void FilterSection::process (float* left, float* right, int numSamples, bool on,
         for (auto& s : stagesL)
             if (s.enabled)
                 x = s.process (x);
-        left[i] += (x - left[i]) * onMix;
+        left[i] += (x - left[i]) * mix;
 
         x = right[i];
         for (auto& s : stagesR)
             if (s.enabled)
                 x = s.process (x);
-        right[i] += (x - right[i]) * onMix;
+        right[i] += (x - right[i]) * mix;
     }
 }

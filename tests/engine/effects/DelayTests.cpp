@@ -1,4 +1,4 @@
-#include "effects/EffectChain.h"
+#include "effects/FeedbackDelay.h"
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +9,18 @@ namespace
 {
 constexpr int blockSize = 512;
 
-// Runs the delay alone over the signal in blocks; `switchOnAt` >= 0 turns dlyOn on from
-// the block that contains that sample (the signal is cut into blocks there).
-Stereo delayed (EffectChain& chain, Stereo s, FxParams fx, int switchOnAt = -1)
+// Runs the delay over the signal in blocks; `switchOnAt` >= 0 switches it on from the
+// block that contains that sample (the signal is cut into blocks there).
+Stereo delayed (FeedbackDelay& delay, Stereo s, DelaySettings settings, int switchOnAt = -1)
 {
-    const bool finalOn = fx.dlyOn;
+    const bool finalOn = settings.on;
     for (int start = 0; start < s.size();)
     {
         int n = std::min (blockSize, s.size() - start);
         if (switchOnAt > start && switchOnAt < start + n)
             n = switchOnAt - start;
-        fx.dlyOn = switchOnAt < 0 ? finalOn : start >= switchOnAt;
-        chain.processDelay (s.left.data() + start, s.right.data() + start, n, fx);
+        settings.on = switchOnAt < 0 ? finalOn : start >= switchOnAt;
+        delay.process (s.left.data() + start, s.right.data() + start, n, settings);
         start += n;
     }
     return s;
@@ -28,21 +28,21 @@ Stereo delayed (EffectChain& chain, Stereo s, FxParams fx, int switchOnAt = -1)
 
 struct DelayRig
 {
-    EffectChain chain;
+    FeedbackDelay delay;
     double rate;
 
-    explicit DelayRig (double sampleRate = 44100.0) : rate (sampleRate) { chain.prepare (sampleRate, blockSize); }
+    explicit DelayRig (double sampleRate = 44100.0) : rate (sampleRate) { delay.prepare (sampleRate, blockSize); }
 
-    FxParams echo (float samples, float feedback, bool ping = false, float spread = 1.0f) const
+    DelaySettings echo (float samples, float feedback, bool ping = false, float spread = 1.0f) const
     {
-        FxParams fx;
-        fx.dlyOn = true;
-        fx.dlyPing = ping;
-        fx.delaySeconds = secondsForSamples (rate, samples);
-        fx.dlyFb = feedback;
-        fx.dlyAmt = 1.0f;
-        fx.dlySpread = spread;
-        return fx;
+        DelaySettings s;
+        s.on = true;
+        s.pingPong = ping;
+        s.seconds = secondsForSamples (rate, samples);
+        s.feedback = feedback;
+        s.amount = 1.0f;
+        s.spread = spread;
+        return s;
     }
 };
 
@@ -68,16 +68,16 @@ TEST (Delay, OffLeavesTheSignalExactlyAsItWas)
     for (const bool ping : { false, true })
     {
         DelayRig rig;
-        auto fx = rig.echo (37.5f, 0.9f, ping, 0.3f);
-        fx.dlyOn = false;
-        EXPECT_TRUE (delayed (rig.chain, input, fx) == input) << "ping " << ping;
+        auto settings = rig.echo (37.5f, 0.9f, ping, 0.3f);
+        settings.on = false;
+        EXPECT_TRUE (delayed (rig.delay, input, settings) == input) << "ping " << ping;
     }
 }
 
 TEST (Delay, AnImpulseWithoutFeedbackEchoesOnceAfterTheDelay)
 {
     DelayRig rig;
-    const auto out = delayed (rig.chain, impulse (1024), rig.echo (100.0f, 0.0f));
+    const auto out = delayed (rig.delay, impulse (1024), rig.echo (100.0f, 0.0f));
     for (int i = 0; i < out.size(); ++i)
     {
         const float expected = (i == 0 || i == 100) ? 1.0f : 0.0f;
@@ -91,10 +91,10 @@ TEST (Delay, AnImpulseWithoutFeedbackEchoesOnceAfterTheDelay)
 TEST (Delay, FeedbackRepeatsThroughTheDampingOnePole)
 {
     DelayRig rig;
-    const float c = rig.chain.delayDampCoeff;
+    const float c = rig.delay.dampingCoefficient();
     EXPECT_NEAR (c, 0.57466f, 1e-5f);
 
-    const auto out = delayed (rig.chain, impulse (400), rig.echo (100.0f, 0.5f));
+    const auto out = delayed (rig.delay, impulse (400), rig.echo (100.0f, 0.5f));
     EXPECT_EQ (out.left, out.right);
     EXPECT_EQ (out.left[100], 1.0f);
     EXPECT_EQ (energy (out.left, 1, 100), 0.0);
@@ -109,7 +109,7 @@ TEST (Delay, FeedbackRepeatsThroughTheDampingOnePole)
 TEST (Delay, PingPongAtFullSpreadAlternatesBetweenTheSides)
 {
     DelayRig rig;
-    const auto out = delayed (rig.chain, impulse (600), rig.echo (100.0f, 0.5f, true, 1.0f));
+    const auto out = delayed (rig.delay, impulse (600), rig.echo (100.0f, 0.5f, true, 1.0f));
     EXPECT_EQ (out.left[100], 1.0f);
     for (int echo = 1; echo <= 4; ++echo)
     {
@@ -125,10 +125,10 @@ TEST (Delay, PingPongAtZeroSpreadSendsTheSameEchoesToBothSides)
     auto input = noise (2048, 0.5f, 3);
     input.right = input.left;
     DelayRig centred, wide;
-    const auto out = delayed (centred.chain, input, centred.echo (100.0f, 0.7f, true, 0.0f));
+    const auto out = delayed (centred.delay, input, centred.echo (100.0f, 0.7f, true, 0.0f));
     EXPECT_EQ (out.left, out.right);
     EXPECT_NE (out.left, input.left);
-    const auto spreadOut = delayed (wide.chain, input, wide.echo (100.0f, 0.7f, true, 1.0f));
+    const auto spreadOut = delayed (wide.delay, input, wide.echo (100.0f, 0.7f, true, 1.0f));
     EXPECT_NE (spreadOut.left, spreadOut.right);
 }
 
@@ -146,8 +146,8 @@ TEST (Delay, OutOfRangeValuesBehaveAsTheirLimits)
     for (const auto& c : cases)
     {
         DelayRig a, b;
-        const auto out = delayed (a.chain, input, a.echo (100.0f, c.feedback, true, c.spread));
-        const auto limit = delayed (b.chain, input, b.echo (100.0f, c.limitFeedback, true, c.limitSpread));
+        const auto out = delayed (a.delay, input, a.echo (100.0f, c.feedback, true, c.spread));
+        const auto limit = delayed (b.delay, input, b.echo (100.0f, c.limitFeedback, true, c.limitSpread));
         EXPECT_TRUE (out == limit) << c.name;
     }
 }
@@ -166,9 +166,9 @@ TEST (Delay, TheDelayLiesBetweenOneSampleAndSixSeconds)
     {
         SCOPED_TRACE (c.name);
         DelayRig rig (c.rate);
-        auto fx = rig.echo (1.0f, 0.0f);
-        fx.delaySeconds = c.seconds;
-        const auto out = delayed (rig.chain, impulse (c.echoAt + 10), fx);
+        auto settings = rig.echo (1.0f, 0.0f);
+        settings.seconds = c.seconds;
+        const auto out = delayed (rig.delay, impulse (c.echoAt + 10), settings);
         EXPECT_EQ (out.left[(size_t) c.echoAt], 1.0f);
         EXPECT_EQ (energy (out.left, 1, out.size()), 1.0);
     }
@@ -178,7 +178,7 @@ TEST (Delay, TheDelayLiesBetweenOneSampleAndSixSeconds)
 TEST (Delay, SwitchingOnBringsInEchoesAtOnce)
 {
     DelayRig rig;
-    const auto out = delayed (rig.chain, impulse (300), rig.echo (100.0f, 0.0f), 50);
+    const auto out = delayed (rig.delay, impulse (300), rig.echo (100.0f, 0.0f), 50);
     EXPECT_EQ (out.left[0], 1.0f);
     EXPECT_EQ (out.left[100], 1.0f);
     EXPECT_EQ (out.right[100], 1.0f);

@@ -12,15 +12,15 @@ constexpr int blockSize = 512;
 FilterSection prepared (double rate)
 {
     FilterSection f;
-    f.sampleRate = (float) rate;
-    f.reset();
+    f.prepare (rate, blockSize);
     return f;
 }
 
-Stereo filtered (FilterSection& filter, Stereo s, const FilterSettings& settings, bool on = true)
+Stereo filtered (FilterSection& filter, Stereo s, FilterSettings settings, bool on = true)
 {
+    settings.on = on;
     for (int start = 0; start < s.size(); start += blockSize)
-        filter.process (s.left.data() + start, s.right.data() + start, std::min (blockSize, s.size() - start), on, settings);
+        filter.process (s.left.data() + start, s.right.data() + start, std::min (blockSize, s.size() - start), settings);
     return s;
 }
 
