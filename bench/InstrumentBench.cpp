@@ -165,7 +165,14 @@ void runInstrument (benchmark::State& state, bool effectsOn)
 void BM_InstrumentAllEffectsOn (benchmark::State& state) { runInstrument (state, true); }
 // The same with delay, reverb, saturation and filter switched off.
 void BM_InstrumentEffectsOff (benchmark::State& state) { runInstrument (state, false); }
+
+// Other work on the machine can only add time (shared cores, caches, memory), so with
+// --benchmark_repetitions the least of the repetitions is the best estimate.
+double least (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end());
+}
 } // namespace
 
-BENCHMARK (BM_InstrumentAllEffectsOn)->ArgName ("instances")->Arg (1)->Arg (32)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_InstrumentEffectsOff)->ArgName ("instances")->Arg (1)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InstrumentAllEffectsOn)->ArgName ("instances")->Arg (1)->Arg (32)->ComputeStatistics ("min", least)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InstrumentEffectsOff)->ArgName ("instances")->Arg (1)->Arg (32)->ComputeStatistics ("min", least)->Unit (benchmark::kMillisecond);
