@@ -134,7 +134,7 @@ FxParams TonvaleProcessor::readFxParams() const
     FxParams f;
     f.dlyOn = r.on<at ("dlyOn")>();
     f.dlyPing = r.on<at ("dlyPing")>();
-    f.delaySeconds = r.on<at ("dlySync")>() ? syncedDelaySeconds (r.read<at ("dlyDiv")>(), bpm)
+    f.delaySeconds = r.on<at ("dlySync")>() ? syncedDelaySeconds (r.read<at ("dlyDiv")>(), getTempoInUse())
                                             : r.read<at ("dlyMs")>() / 1000.0f;
     f.dlyFb = r.read<at ("dlyFb")>();
     f.dlyAmt = r.read<at ("dlyAmt")>();
@@ -171,7 +171,7 @@ void TonvaleProcessor::takeHostTempo()
     const auto tempo = position->getBpm();
     if (tempo.hasValue() && *tempo > 20.0 && *tempo < 400.0)
     {
-        bpm = *tempo;
+        bpm.store (*tempo, std::memory_order_relaxed);
         hostBpm.store (static_cast<float> (*tempo));
     }
 }
