@@ -1,17 +1,12 @@
 #include "StateSnapshot.h"
 
 #include "PageEventEmitter.h"
+#include "ParameterTable.h"
 #include "TonvaleEditor.h"
 
 #include <cmath>
 
-const std::array<const char*, 49> stateParameterIds {
-    "attack", "decay", "sustain", "release", "curveA", "curveD", "curveR", "adsrOn", "mono", "legato",
-    "glideOn", "glide", "fine", "rootShift", "volume", "autoTrim", "revOn", "revRoom", "revAmt", "dlyOn",
-    "dlySync", "dlyDiv", "dlyMs", "dlyPing", "dlyFb", "dlyAmt", "sampleStart", "sampleEnd", "fadeIn", "fadeOut",
-    "dlySpread", "foldRoot", "stdNames", "satOn", "satDrive", "satMatch", "satMode", "fxOrder", "revLo", "revHi",
-    "fltOn", "fltHp", "fltLp", "fltHpS", "fltLpS", "fltMF", "fltMG", "fltMQ", "autoTune"
-};
+const std::array<const char*, 49> stateParameterIds = parameterIdsInStateOrder();
 
 namespace
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterTable.h"
 #include "effects/FxParams.h"
 #include "voices/VoiceParams.h"
 
@@ -10,6 +11,7 @@
 inline constexpr int delayDivisionCount = 17;
 extern const double delayDivisionBeats[delayDivisionCount];
 
+// The JUCE parameters of parameterTable, in its order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // Reading rules shared by both records: a switch is on above 0.5 (so NaN is off),

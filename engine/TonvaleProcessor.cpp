@@ -4,45 +4,41 @@
 #include "sample/SampleFormats.h"
 #include "SavedState.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 
+// One raw value per row of parameterTable, at the row's position. The position of an
+// id is found while compiling (read<at ("attack")>), so an id that the table lacks
+// does not build, and a block's reads are plain relaxed loads.
 struct TonvaleProcessor::RawParams
 {
     explicit RawParams (juce::AudioProcessorValueTreeState& s)
-        : attack (get (s, "attack")), decay (get (s, "decay")), sustain (get (s, "sustain")),
-          release (get (s, "release")), curveA (get (s, "curveA")), curveD (get (s, "curveD")),
-          curveR (get (s, "curveR")), adsrOn (get (s, "adsrOn")), mono (get (s, "mono")),
-          legato (get (s, "legato")), glideOn (get (s, "glideOn")), glide (get (s, "glide")),
-          fine (get (s, "fine")), rootShift (get (s, "rootShift")), sampleStart (get (s, "sampleStart")),
-          sampleEnd (get (s, "sampleEnd")), fadeIn (get (s, "fadeIn")), fadeOut (get (s, "fadeOut")),
-          foldRoot (get (s, "foldRoot")), autoTune (get (s, "autoTune")), volume (get (s, "volume")),
-          dlyOn (get (s, "dlyOn")), dlyPing (get (s, "dlyPing")), dlySync (get (s, "dlySync")),
-          dlyDiv (get (s, "dlyDiv")), dlyMs (get (s, "dlyMs")), dlyFb (get (s, "dlyFb")),
-          dlyAmt (get (s, "dlyAmt")), dlySpread (get (s, "dlySpread")), revOn (get (s, "revOn")),
-          revRoom (get (s, "revRoom")), revAmt (get (s, "revAmt")), satOn (get (s, "satOn")),
-          satDrive (get (s, "satDrive")), satMatch (get (s, "satMatch")), satMode (get (s, "satMode")),
-          revLo (get (s, "revLo")), revHi (get (s, "revHi")), fltOn (get (s, "fltOn")),
-          fltHp (get (s, "fltHp")), fltLp (get (s, "fltLp")), fltHpS (get (s, "fltHpS")),
-          fltLpS (get (s, "fltLpS")), fltMF (get (s, "fltMF")), fltMG (get (s, "fltMG")),
-          fltMQ (get (s, "fltMQ")), fxOrder (get (s, "fxOrder"))
     {
+        for (std::size_t i = 0; i < parameterCount; ++i)
+        {
+            values[i] = s.getRawParameterValue (parameterTable[i].id);
+            jassert (values[i] != nullptr);
+        }
     }
 
-    static const std::atomic<float>* get (juce::AudioProcessorValueTreeState& s, const char* id)
+    template <std::size_t index>
+    float read() const noexcept
     {
-        auto* value = s.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
+        static_assert (index < parameterCount, "no parameter has that id");
+        return values[index]->load (std::memory_order_relaxed);
     }
 
-    const std::atomic<float>*attack, *decay, *sustain, *release, *curveA, *curveD, *curveR, *adsrOn, *mono,
-        *legato, *glideOn, *glide, *fine, *rootShift, *sampleStart, *sampleEnd, *fadeIn, *fadeOut, *foldRoot,
-        *autoTune, *volume, *dlyOn, *dlyPing, *dlySync, *dlyDiv, *dlyMs, *dlyFb, *dlyAmt, *dlySpread, *revOn,
-        *revRoom, *revAmt, *satOn, *satDrive, *satMatch, *satMode, *revLo, *revHi, *fltOn, *fltHp, *fltLp,
-        *fltHpS, *fltLpS, *fltMF, *fltMG, *fltMQ, *fxOrder;
+    template <std::size_t index>
+    bool on() const noexcept { return readSwitch (read<index>()); }
+
+    template <std::size_t index>
+    int whole() const noexcept { return readWhole (read<index>()); }
+
+    std::array<const std::atomic<float>*, parameterCount> values {};
 };
 
 struct TonvaleProcessor::RetiredSampleCollector final : juce::Timer
@@ -57,9 +53,7 @@ struct TonvaleProcessor::RetiredSampleCollector final : juce::Timer
 
 namespace
 {
-float rd (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
-bool on (const std::atomic<float>* p) noexcept { return readSwitch (rd (p)); }
-int whole (const std::atomic<float>* p) noexcept { return readWhole (rd (p)); }
+constexpr std::size_t at (std::string_view id) { return parameterIndex (id); }
 } // namespace
 
 TonvaleProcessor::TonvaleProcessor()
@@ -111,26 +105,26 @@ VoiceParams TonvaleProcessor::readVoiceParams() const
 {
     const auto& r = *raw;
     VoiceParams v;
-    v.attack = rd (r.attack);
-    v.decay = rd (r.decay);
-    v.sustain = rd (r.sustain);
-    v.release = rd (r.release);
-    v.curveA = rd (r.curveA);
-    v.curveD = rd (r.curveD);
-    v.curveR = rd (r.curveR);
-    v.adsrOn = on (r.adsrOn);
-    v.mono = on (r.mono);
-    v.legato = on (r.legato);
-    v.glideOn = on (r.glideOn);
-    v.glide = rd (r.glide);
-    v.fine = rd (r.fine);
-    v.rootShift = rd (r.rootShift);
-    v.sampleStart = rd (r.sampleStart);
-    v.sampleEnd = std::max (rd (r.sampleEnd), v.sampleStart + 0.005f);
-    v.fadeIn = rd (r.fadeIn);
-    v.fadeOut = rd (r.fadeOut);
-    v.foldRoot = on (r.foldRoot);
-    v.autoTune = on (r.autoTune);
+    v.attack = r.read<at ("attack")>();
+    v.decay = r.read<at ("decay")>();
+    v.sustain = r.read<at ("sustain")>();
+    v.release = r.read<at ("release")>();
+    v.curveA = r.read<at ("curveA")>();
+    v.curveD = r.read<at ("curveD")>();
+    v.curveR = r.read<at ("curveR")>();
+    v.adsrOn = r.on<at ("adsrOn")>();
+    v.mono = r.on<at ("mono")>();
+    v.legato = r.on<at ("legato")>();
+    v.glideOn = r.on<at ("glideOn")>();
+    v.glide = r.read<at ("glide")>();
+    v.fine = r.read<at ("fine")>();
+    v.rootShift = r.read<at ("rootShift")>();
+    v.sampleStart = r.read<at ("sampleStart")>();
+    v.sampleEnd = std::max (r.read<at ("sampleEnd")>(), v.sampleStart + 0.005f);
+    v.fadeIn = r.read<at ("fadeIn")>();
+    v.fadeOut = r.read<at ("fadeOut")>();
+    v.foldRoot = r.on<at ("foldRoot")>();
+    v.autoTune = r.on<at ("autoTune")>();
     return v;
 }
 
@@ -138,30 +132,31 @@ FxParams TonvaleProcessor::readFxParams() const
 {
     const auto& r = *raw;
     FxParams f;
-    f.dlyOn = on (r.dlyOn);
-    f.dlyPing = on (r.dlyPing);
-    f.delaySeconds = on (r.dlySync) ? syncedDelaySeconds (rd (r.dlyDiv), bpm) : rd (r.dlyMs) / 1000.0f;
-    f.dlyFb = rd (r.dlyFb);
-    f.dlyAmt = rd (r.dlyAmt);
-    f.dlySpread = rd (r.dlySpread);
-    f.revOn = on (r.revOn);
-    f.revRoom = rd (r.revRoom);
-    f.revAmt = rd (r.revAmt);
-    f.satOn = on (r.satOn);
-    f.satDrive = rd (r.satDrive);
-    f.satMatch = on (r.satMatch);
-    f.satMode = whole (r.satMode);
-    f.revLo = rd (r.revLo);
-    f.revHi = rd (r.revHi);
-    f.fltOn = on (r.fltOn);
-    f.fltHp = rd (r.fltHp);
-    f.fltLp = rd (r.fltLp);
-    f.fltHpS = whole (r.fltHpS);
-    f.fltLpS = whole (r.fltLpS);
-    f.fltMF = rd (r.fltMF);
-    f.fltMG = rd (r.fltMG);
-    f.fltMQ = rd (r.fltMQ);
-    f.fxOrder = whole (r.fxOrder);
+    f.dlyOn = r.on<at ("dlyOn")>();
+    f.dlyPing = r.on<at ("dlyPing")>();
+    f.delaySeconds = r.on<at ("dlySync")>() ? syncedDelaySeconds (r.read<at ("dlyDiv")>(), getTempoInUse())
+                                            : r.read<at ("dlyMs")>() / 1000.0f;
+    f.dlyFb = r.read<at ("dlyFb")>();
+    f.dlyAmt = r.read<at ("dlyAmt")>();
+    f.dlySpread = r.read<at ("dlySpread")>();
+    f.revOn = r.on<at ("revOn")>();
+    f.revRoom = r.read<at ("revRoom")>();
+    f.revAmt = r.read<at ("revAmt")>();
+    f.satOn = r.on<at ("satOn")>();
+    f.satDrive = r.read<at ("satDrive")>();
+    f.satMatch = r.on<at ("satMatch")>();
+    f.satMode = r.whole<at ("satMode")>();
+    f.revLo = r.read<at ("revLo")>();
+    f.revHi = r.read<at ("revHi")>();
+    f.fltOn = r.on<at ("fltOn")>();
+    f.fltHp = r.read<at ("fltHp")>();
+    f.fltLp = r.read<at ("fltLp")>();
+    f.fltHpS = r.whole<at ("fltHpS")>();
+    f.fltLpS = r.whole<at ("fltLpS")>();
+    f.fltMF = r.read<at ("fltMF")>();
+    f.fltMG = r.read<at ("fltMG")>();
+    f.fltMQ = r.read<at ("fltMQ")>();
+    f.fxOrder = r.whole<at ("fxOrder")>();
     return f;
 }
 
@@ -176,7 +171,7 @@ void TonvaleProcessor::takeHostTempo()
     const auto tempo = position->getBpm();
     if (tempo.hasValue() && *tempo > 20.0 && *tempo < 400.0)
     {
-        bpm = *tempo;
+        bpm.store (*tempo, std::memory_order_relaxed);
         hostBpm.store (static_cast<float> (*tempo));
     }
 }
@@ -221,7 +216,7 @@ void TonvaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (pos < n)
         effects.renderSegment (engine, buffer, pos, n - pos, fx);
 
-    const float v = rd (raw->volume);
+    const float v = raw->read<at ("volume")>();
     buffer.applyGain (v * v * 1.25f);
 
     if (sanitise)

@@ -11,6 +11,18 @@
 #include <atomic>
 
 // The instrument's audio processor: parameters, saved state, sample, engine and effects.
+//
+// Threads:
+// - Audio thread (processBlock, takeHostTempo): blockEvents, effects and the engine's
+//   voices (see SamplerEngine). prepareToPlay and releaseResources touch them too; a
+//   host calls those only while no block runs.
+// - Message thread, or the thread a host saves and restores state on: the sample
+//   operations, get/setStateInformation, formatManager, sampleMemoryBudget, and the
+//   value tree of valueTreeState; retiredSampleCollector's timer runs here.
+// - Any thread: the parameters' raw values (atomics, looked up once in raw), bpm and
+//   hostBpm (atomics that only the audio thread writes), sampleGeneration,
+//   keyboardState (behind its own lock), samplePath and sampleName (under
+//   sampleInfoLock), and sanitise (fixed at construction).
 class TonvaleProcessor : public juce::AudioProcessor
 {
 public:
@@ -59,7 +71,10 @@ public:
     // Loads that would hold more than this many bytes at once, together with the
     // samples still alive, are refused (see peakLoadBytes and liveSampleBytes).
     std::int64_t sampleMemoryBudget = defaultSampleMemoryBudget();
-    double getTempoInUse() const noexcept { return bpm; }
+
+    // The tempo that synced delay times follow: the host's last valid one, else 140.
+    // Safe to call from any thread.
+    double getTempoInUse() const noexcept { return bpm.load (std::memory_order_relaxed); }
 
     std::atomic<int> sampleGeneration { 0 };
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -79,9 +94,14 @@ private:
     juce::String samplePath;
     juce::String sampleName;
     juce::SpinLock sampleInfoLock;
-    double bpm = 140.0;
+
+    // Written by the audio thread only (takeHostTempo), read anywhere; relaxed, as
+    // nothing else is published with it.
+    std::atomic<double> bpm { 140.0 };
+    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread stores the tempo");
 
 public:
+    // The host's tempo for the page; 0 until a host has given a valid one.
     std::atomic<float> hostBpm { 0.0f };
 
 private:

@@ -41,7 +41,16 @@ struct VoiceSlot
 };
 
 // The 24 voices, mono mode's held-note stack and the sample hand-over.
-// Everything but setSample and the two snapshot readers runs on the audio thread.
+//
+// Threads:
+// - Audio thread: the note calls, renderVoices and publishSnapshot, with voices,
+//   heldNotes, params, ageCounter and currentSample (which it changes only under
+//   sampleLock, so that liveSampleBytes may read it there). prepare and sampleRate
+//   belong to it too: the host prepares only while no block runs.
+// - Message thread (or the host's state thread): setSample, releaseRetiredSample and
+//   liveSampleBytes.
+// - Any thread, under sampleLock: pendingSample, resetPending and retiredSample;
+//   under snapshotLock: snapshot. copyPendingSample and copySnapshot read them so.
 class SamplerEngine
 {
 public:

@@ -71,6 +71,22 @@ TEST_F (StateSnapshot, FreshInstanceSendsEveryValueAnEmptySampleAndPeaksOnlyOnce
     EXPECT_FALSE (editor.buildStateSnapshot()["sample"].hasProperty ("peaks"));
 }
 
+TEST (StateSnapshotKeys, ParametersComeInThePagesOrder)
+{
+    // The page's order, written out here rather than taken from the parameter table
+    // it is made from.
+    const char* const expected[] = {
+        "attack", "decay", "sustain", "release", "curveA", "curveD", "curveR", "adsrOn", "mono", "legato",
+        "glideOn", "glide", "fine", "rootShift", "volume", "autoTrim", "revOn", "revRoom", "revAmt", "dlyOn",
+        "dlySync", "dlyDiv", "dlyMs", "dlyPing", "dlyFb", "dlyAmt", "sampleStart", "sampleEnd", "fadeIn", "fadeOut",
+        "dlySpread", "foldRoot", "stdNames", "satOn", "satDrive", "satMatch", "satMode", "fxOrder", "revLo", "revHi",
+        "fltOn", "fltHp", "fltLp", "fltHpS", "fltLpS", "fltMF", "fltMG", "fltMQ", "autoTune"
+    };
+    ASSERT_EQ (stateParameterIds.size(), std::size (expected));
+    for (size_t i = 0; i < std::size (expected); ++i)
+        EXPECT_STREQ (stateParameterIds[i], expected[i]) << i;
+}
+
 TEST_F (StateSnapshot, PeaksComeWithEachNewGenerationAndAfterReady)
 {
     editor.buildStateSnapshot();

@@ -1,12 +1,15 @@
 // Built and run under ThreadSanitizer (label "threaded"): the audio thread renders
 // while a loader thread hands samples over and an editor thread copies what the
-// state snapshot copies. Any race on the engine's shared data is a TSan report.
+// state snapshot copies, or reads the host's tempo. Any race on the engine's or the
+// processor's shared data is a TSan report.
 
 #include "voices/EngineTestSupport.h"
 #include "TonvaleProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -29,6 +32,36 @@ std::shared_ptr<SampleData> loadedSample (int round)
     return enginetest::makeSample (frames, round % 3 == 0 ? 44100.0 : 48000.0, channels, [round] (int ch, int i) {
         return std::sin ((float) i * 0.01f * (float) (1 + round % 5 + ch));
     });
+}
+
+// A host whose tempo moves on with every block; asked on the audio thread only. The
+// out-of-range tempos must never reach the processor.
+constexpr std::array<double, 6> hostTempos { 90.0, 500.0, 123.456, 174.0, 10.0, 61.5 };
+
+struct SteppingPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (hostTempos[step++ % hostTempos.size()]);
+        return info;
+    }
+
+    mutable size_t step = 0;
+};
+
+bool inHostRange (double bpm) { return bpm > 20.0 && bpm < 400.0; }
+
+bool tempoTheHostGave (double bpm)
+{
+    return std::any_of (hostTempos.begin(), hostTempos.end(), [bpm] (double t) { return inHostRange (t) && t == bpm; });
+}
+
+// The page's copy is a float.
+bool pageTempoTheHostGave (float bpm)
+{
+    return std::any_of (hostTempos.begin(), hostTempos.end(),
+                        [bpm] (double t) { return inHostRange (t) && (float) t == bpm; });
 }
 } // namespace
 
@@ -119,4 +152,50 @@ TEST (EngineThreads, RenderHandOverAndEditorCopiesRunTogether)
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (handOvers.load(), 100);
     EXPECT_GT (copies.load(), 100);
+}
+
+TEST (EngineThreads, TempoInUseIsReadWhileBlocksTakeTheHostTempo)
+{
+    TonvaleProcessor processor (true);
+    SteppingPlayHead head;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 128);
+    setPlain (processor, "dlyOn", 1.0f);
+    setPlain (processor, "dlySync", 1.0f);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, reads { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            processor.processBlock (buffer, midi);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::thread editor ([&] {
+        while (! stop.load())
+        {
+            const double inUse = processor.getTempoInUse();
+            const float forPage = processor.hostBpm.load();
+            EXPECT_TRUE (inUse == 140.0 || tempoTheHostGave (inUse)) << inUse;
+            EXPECT_TRUE (forPage == 0.0f || pageTempoTheHostGave (forPage)) << forPage;
+            reads.fetch_add (1);
+        }
+    });
+
+    const auto until = Clock::now() + std::chrono::seconds (1);
+    while (Clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    stop.store (true);
+    audio.join();
+    editor.join();
+    processor.setPlayHead (nullptr);
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (reads.load(), 100);
+    EXPECT_TRUE (tempoTheHostGave (processor.getTempoInUse()));
 }
