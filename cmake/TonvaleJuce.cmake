@@ -35,6 +35,7 @@ set(TONVALE_JUCE_CONFIG
 # JUCE's headers and settings without its sources: our own libraries compile
 # against this, and each final binary compiles the JUCE modules exactly once.
 add_library(tonvale_juce_headers INTERFACE)
+add_library(tonvale::juce_headers ALIAS tonvale_juce_headers)
 target_include_directories(tonvale_juce_headers INTERFACE "${TONVALE_JUCE_DIR}/modules")
 set(_tonvale_module_defs)
 foreach(m IN LISTS TONVALE_JUCE_MODULES)
@@ -47,14 +48,20 @@ target_compile_definitions(tonvale_juce_headers INTERFACE
     ${TONVALE_JUCE_CONFIG})
 target_link_libraries(tonvale_juce_headers INTERFACE juce::juce_recommended_config_flags)
 
-# Warnings for the project's own code.
+# Warnings for the project's own code, errors where TONVALE_WERROR is on. Only our
+# own targets and sources take them: the JUCE modules compile in targets of their own
+# (tonvale_test_juce, the plug-in's wrapper targets) without them.
 add_library(tonvale_warnings INTERFACE)
-target_compile_options(tonvale_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+add_library(tonvale::warnings ALIAS tonvale_warnings)
+target_compile_options(tonvale_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter
+    $<$<BOOL:${TONVALE_WERROR}>:-Werror>)
 
 # A static library of the JUCE modules for the test, benchmark and fuzz executables
 # (the plug-in compiles its own copy with its wrapper settings).
 function(tonvale_add_juce_runtime target)
     add_library(${target} STATIC)
+    string(REGEX REPLACE "^tonvale_" "tonvale::" _alias "${target}")
+    add_library(${_alias} ALIAS ${target})
     set(_mods)
     foreach(m IN LISTS TONVALE_JUCE_MODULES)
         list(APPEND _mods juce::${m})
@@ -64,6 +71,6 @@ function(tonvale_add_juce_runtime target)
             juce::pkgconfig_JUCE_CURL_LINUX_DEPS
             juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS
             juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        PUBLIC tonvale_juce_headers PkgConfig::SYS_AUDIO_CODECS)
+        PUBLIC tonvale::juce_headers PkgConfig::SYS_AUDIO_CODECS)
     target_compile_definitions(${target} PRIVATE JUCE_STANDALONE_APPLICATION=0 PUBLIC ${ARGN})
 endfunction()

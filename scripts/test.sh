@@ -24,7 +24,7 @@ step() { printf '\n==== %s (%s) ====\n' "$*" "$(date +%H:%M:%S)"; }
 configure() { # dir, extra cmake args... (the log stays in the build folder)
     local dir="$1"; shift
     mkdir -p "$dir"
-    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" "$@" >"$dir/configure.log" 2>&1 \
+    cmake -S . -B "$dir" -G Ninja -DTONVALE_DEPS_DIR="$deps" -DTONVALE_WERROR=ON "$@" >"$dir/configure.log" 2>&1 \
         || { cat "$dir/configure.log"; return 1; }
 }
 

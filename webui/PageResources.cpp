@@ -1,5 +1,9 @@
 #include "PageResources.h"
 
+#include "BinaryData.h"
+
+#include <cstddef>
+
 std::optional<juce::WebBrowserComponent::Resource> serveResource (const juce::String& path)
 {
     const auto page = path.upToFirstOccurrenceOf ("?", false, false);

@@ -2,15 +2,10 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <cstddef>
 #include <optional>
 
-// The page document, assembled from webui/page/ and embedded byte for byte at build time.
-namespace BinaryData
-{
-extern const unsigned char index_html[];
-extern const std::size_t index_htmlSize;
-}
+// The page document, assembled from webui/page/, is embedded byte for byte at build time
+// as BinaryData::index_html and BinaryData::index_htmlSize in "BinaryData.h".
 
 // The web view's resource provider: the page document for the root paths "", "/"
 // and "/index.html" (any query cut off first), and no resource for anything else.

@@ -3,6 +3,7 @@
 #include "MakerAddresses.h"
 #include "PageEventEmitter.h"
 #include "PageNavigation.h"
+#include "BinaryData.h"
 #include "PageResources.h"
 #include "ServedPage.h"
 #include "SupportedAudioFiles.h"
