@@ -37,7 +37,7 @@ void EffectChain::prepare (double newSampleRate, int maximumBlockSize)
     delayLeft.prepare (spec);
     delayRight.prepare (spec);
 
-    reverb.prepare (newSampleRate);
+    reverb.prepare (newSampleRate, maximumBlockSize);
     // The saturator's and the filter's running states are cleared by reset() below.
     saturator.sampleRate = (float) newSampleRate;
     filter.sampleRate = (float) newSampleRate;
@@ -81,7 +81,7 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
         switch (id)
         {
             case EffectId::delay: processDelay (left, right, numSamples, fx); break;
-            case EffectId::reverb: reverb.process (left, right, numSamples, fx.revRoom, fx.revAmt, fx.revOn, fx.revLo, fx.revHi); break;
+            case EffectId::reverb: reverb.process (left, right, numSamples, { fx.revOn, fx.revRoom, fx.revAmt, fx.revLo, fx.revHi }); break;
             case EffectId::saturation: saturator.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
             case EffectId::filter: filter.process (left, right, numSamples, fx.fltOn, filterSettings); break;
             default: break;
