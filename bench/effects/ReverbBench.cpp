@@ -18,16 +18,15 @@ void settle (Block& block, Process&& process)
 }
 } // namespace
 
-// A held setting, processed by one of the network's two paths.
-using ReverbPath = void (NetworkReverb::*) (float*, float*, int, float, float, bool, float, float);
-
-static void runHeldSetting (benchmark::State& state, ReverbPath path)
+// A held setting.
+static void BM_NetworkReverb (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     NetworkReverb reverb;
-    reverb.prepare (rate);
+    reverb.prepare (rate, size);
+    const ReverbSettings settings { true, 0.4f, 0.35f, 20.0f, 20000.0f };
     Block block;
-    auto run = [&] { (reverb.*path) (block.left(), block.right(), size, 0.4f, 0.35f, true, 20.0f, 20000.0f); };
+    auto run = [&] { reverb.process (block.left(), block.right(), size, settings); };
     settle (block, run);
     for (auto _ : state)
     {
@@ -37,24 +36,14 @@ static void runHeldSetting (benchmark::State& state, ReverbPath path)
     }
     reportPerSample (state);
 }
-
-static void BM_NetworkReverb (benchmark::State& state) { runHeldSetting (state, &NetworkReverb::process); }
 BENCHMARK (BM_NetworkReverb);
-
-// The same network computing every decay gain (powf) and mix gain (cosf, sinf) afresh
-// on each sample: what the reuse in process saves.
-static void BM_NetworkReverbWithoutReuse (benchmark::State& state)
-{
-    runHeldSetting (state, &NetworkReverb::processWithoutReuse);
-}
-BENCHMARK (BM_NetworkReverbWithoutReuse);
 
 // While the lengths still glide (a size just changed) every gain has to be recomputed.
 static void BM_NetworkReverbGliding (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     NetworkReverb reverb;
-    reverb.prepare (rate);
+    reverb.prepare (rate, size);
     Block block;
     bool large = false;
     int blocks = 0;
@@ -63,7 +52,7 @@ static void BM_NetworkReverbGliding (benchmark::State& state)
         if (++blocks % 8 == 0)
             large = ! large; // keeps the glide going
         block.refill();
-        reverb.process (block.left(), block.right(), size, large ? 1.0f : 0.0f, 0.35f, true, 20.0f, 20000.0f);
+        reverb.process (block.left(), block.right(), size, { true, large ? 1.0f : 0.0f, 0.35f, 20.0f, 20000.0f });
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);

@@ -28,7 +28,7 @@ void EffectChain::prepare (double sampleRate, int maximumBlockSize)
 {
     // Each block clears its running state as it is prepared.
     delayBlock.prepare (sampleRate, maximumBlockSize);
-    reverbBlock.prepare (sampleRate);
+    reverbBlock.prepare (sampleRate, maximumBlockSize);
     saturatorBlock.sampleRate = (float) sampleRate;
     saturatorBlock.clearRunningState();
     filterBlock.prepare (sampleRate, maximumBlockSize);
@@ -66,7 +66,7 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
         switch (id)
         {
             case EffectId::delay: delayBlock.process (left, right, numSamples, delaySettings); break;
-            case EffectId::reverb: reverbBlock.process (left, right, numSamples, fx.revRoom, fx.revAmt, fx.revOn, fx.revLo, fx.revHi); break;
+            case EffectId::reverb: reverbBlock.process (left, right, numSamples, { fx.revOn, fx.revRoom, fx.revAmt, fx.revLo, fx.revHi }); break;
             case EffectId::saturation: saturatorBlock.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
             case EffectId::filter: filterBlock.process (left, right, numSamples, filterSettings); break;
             default: break;

@@ -36,17 +36,17 @@ void hadamard8 (float* h) noexcept
 }
 } // namespace
 
-void NetworkReverb::prepare (double sr)
+void NetworkReverb::prepare (double sr, int)
 {
     sampleRate = (float) sr;
     const float a = (float) (sr / 44100.0);
 
     for (int k = 0; k < numLines; ++k)
     {
-        nominalLength[(size_t) k] = a * lineBaseLength[k];
+        nominalLengths[(size_t) k] = a * lineBaseLength[k];
         // Room for the longest look-back (2.2 x nominal plus modulation) with margin.
-        lines[(size_t) k].resize (64 - (int) (-2.3f * nominalLength[(size_t) k]) + 4);
-        currentLength[(size_t) k] = nominalLength[(size_t) k];
+        lines[(size_t) k].resize (64 - (int) (-2.3f * nominalLengths[(size_t) k]) + 4);
+        currentLengths[(size_t) k] = nominalLengths[(size_t) k];
     }
 
     for (int c = 0; c < numChains; ++c)
@@ -57,7 +57,7 @@ void NetworkReverb::prepare (double sr)
     reset();
 }
 
-void NetworkReverb::reset()
+void NetworkReverb::reset() noexcept
 {
     for (auto& line : lines)
         line.clear();
@@ -68,54 +68,40 @@ void NetworkReverb::reset()
     dampState.fill (0.0f);
     toneState.fill (0.0f);
     lfoPhase = 0.0f;
-    wet = 0.0f;
+    wetAmount = 0.0f;
     gainKeysValid = false;
     mixKeyValid = false;
 }
 
-void NetworkReverb::process (float* left, float* right, int numSamples,
-                             float room, float amount, bool on, float lowCut, float highCut) noexcept
-{
-    run<true> (left, right, numSamples, room, amount, on, lowCut, highCut);
-}
-
-void NetworkReverb::processWithoutReuse (float* left, float* right, int numSamples,
-                                         float room, float amount, bool on, float lowCut, float highCut) noexcept
-{
-    run<false> (left, right, numSamples, room, amount, on, lowCut, highCut);
-}
-
-template <bool reuse>
-void NetworkReverb::run (float* left, float* right, int numSamples,
-                         float room, float amount, bool on, float lowCut, float highCut) noexcept
+void NetworkReverb::process (float* left, float* right, int numSamples, const ReverbSettings& settings) noexcept
 {
     if (numSamples <= 0)
         return;
 
     const float sr = sampleRate;
-    const float lo = clampEffectValue (lowCut, 20.0f, 1000.0f);
+    const float lo = clampEffectValue (settings.lowCut, 20.0f, 1000.0f);
     const float cLo = 1.0f - std::exp (-twoPi * lo / sr);
-    const float hi = highCut < 1000.0f ? 1000.0f : std::min (0.45f * sr, highCut);
+    const float hi = settings.highCut < 1000.0f ? 1000.0f : std::min (0.45f * sr, settings.highCut);
     const float cHi = 1.0f - std::exp (-twoPi * hi / sr);
     // A NaN room counts as the smallest room: every length, look-back and gain below
     // stays finite, so no read position can leave its buffer.
-    const float s = clampEffectValue (room, 0.0f, 1.0f);
+    const float s = clampEffectValue (settings.room, 0.0f, 1.0f);
     const float t60 = 3.3f * s * s + 0.5f + 1.2f * s;
     const float q = 0.7f + 1.5f * s;
-    const float w = on ? clampEffectValue (amount, 0.0f, 1.0f) : 0.0f;
+    const float w = settings.on ? clampEffectValue (settings.amount, 0.0f, 1.0f) : 0.0f;
     const float p = 0.012f * sr;
     const float d = (1.0f - 0.5f * s) * 0.4f + 0.22f;
     const float lfoStep = 0.35f / sr;
     const float decayDenominator = t60 * sr;
 
-    if (reuse && (! gainKeysValid || bitsOf (decayDenominator) != gainDenominatorKey))
+    if (! gainKeysValid || bitsOf (decayDenominator) != gainDenominatorKey)
     {
         // A different denominator makes every stored gain stale.
         gainDenominatorKey = bitsOf (decayDenominator);
         for (int k = 0; k < numLines; ++k)
         {
-            gainKey[(size_t) k] = bitsOf (currentLength[(size_t) k]);
-            gainValue[(size_t) k] = std::pow (10.0f, -3.0f * currentLength[(size_t) k] / decayDenominator);
+            gainKey[(size_t) k] = bitsOf (currentLengths[(size_t) k]);
+            gainValue[(size_t) k] = std::pow (10.0f, -3.0f * currentLengths[(size_t) k] / decayDenominator);
         }
         gainKeysValid = true;
     }
@@ -125,7 +111,7 @@ void NetworkReverb::run (float* left, float* right, int numSamples,
 
     for (int i = 0; i < numSamples; ++i)
     {
-        wet += (w - wet) * 0.002f;
+        wetAmount += (w - wetAmount) * 0.002f;
         lfoPhase += lfoStep;
         if (lfoPhase > 1.0f)
             lfoPhase -= 1.0f;
@@ -148,8 +134,8 @@ void NetworkReverb::run (float* left, float* right, int numSamples,
         float lookBack[numLines];
         for (int k = 0; k < numLines; ++k)
         {
-            auto& length = currentLength[(size_t) k];
-            length += (q * nominalLength[(size_t) k] - length) * 0.0004f;
+            auto& length = currentLengths[(size_t) k];
+            length += (q * nominalLengths[(size_t) k] - length) * 0.0004f;
             lookBack[k] = length + 1.6f * std::sin (twoPi * ((0.7f + 0.13f * (float) k) * lfoPhase + 0.125f * (float) k));
         }
         for (int k = 0; k < numLines; ++k)
@@ -160,22 +146,14 @@ void NetworkReverb::run (float* left, float* right, int numSamples,
 
         for (int k = 0; k < numLines; ++k)
         {
-            const float length = currentLength[(size_t) k];
-            float g;
-            if constexpr (reuse)
+            const float length = currentLengths[(size_t) k];
+            const auto key = bitsOf (length);
+            if (key != gainKey[(size_t) k])
             {
-                const auto key = bitsOf (length);
-                if (key != gainKey[(size_t) k])
-                {
-                    gainKey[(size_t) k] = key;
-                    gainValue[(size_t) k] = std::pow (10.0f, -3.0f * length / decayDenominator);
-                }
-                g = gainValue[(size_t) k];
+                gainKey[(size_t) k] = key;
+                gainValue[(size_t) k] = std::pow (10.0f, -3.0f * length / decayDenominator);
             }
-            else
-            {
-                g = std::pow (10.0f, -3.0f * length / decayDenominator);
-            }
+            const float g = gainValue[(size_t) k];
 
             auto& damp = dampState[(size_t) k];
             damp += (g * h[k] * 0.35355338f - damp) * d;
@@ -206,28 +184,17 @@ void NetworkReverb::run (float* left, float* right, int numSamples,
             tapR = sR;
         }
 
-        const float phi = wet * 1.5707964f * 0.55f;
-        float dryGain, wetGain;
-        if constexpr (reuse)
+        const float phi = wetAmount * 1.5707964f * 0.55f;
+        const auto key = bitsOf (phi);
+        if (! mixKeyValid || key != mixKey)
         {
-            const auto key = bitsOf (phi);
-            if (! mixKeyValid || key != mixKey)
-            {
-                mixKey = key;
-                mixKeyValid = true;
-                mixDry = std::cos (phi);
-                mixWet = 1.5f * std::sin (phi);
-            }
-            dryGain = mixDry;
-            wetGain = mixWet;
-        }
-        else
-        {
-            dryGain = std::cos (phi);
-            wetGain = 1.5f * std::sin (phi);
+            mixKey = key;
+            mixKeyValid = true;
+            mixDry = std::cos (phi);
+            mixWet = 1.5f * std::sin (phi);
         }
 
-        left[i] = dryGain * left[i] + wetGain * tapL;
-        right[i] = dryGain * right[i] + wetGain * tapR;
+        left[i] = mixDry * left[i] + mixWet * tapL;
+        right[i] = mixDry * right[i] + mixWet * tapR;
     }
 }

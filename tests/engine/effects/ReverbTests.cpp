@@ -1,5 +1,6 @@
 #include "effects/NetworkReverb.h"
 #include "EffectTestSignals.h"
+#include "ReverbReference.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,25 @@ namespace
 {
 constexpr int blockSize = 512;
 
-struct ReverbSettings
+// The parameters' defaults with the reverb switched on.
+ReverbSettings switchedOn()
 {
-    float room = 0.4f;
-    float amount = 0.35f;
-    bool on = true;
-    float lowCut = 20.0f;
-    float highCut = 20000.0f;
-};
+    ReverbSettings r;
+    r.on = true;
+    return r;
+}
 
 Stereo reverberated (NetworkReverb& reverb, Stereo s, const ReverbSettings& r)
 {
     for (int start = 0; start < s.size(); start += blockSize)
-        reverb.process (s.left.data() + start, s.right.data() + start, std::min (blockSize, s.size() - start),
-                        r.room, r.amount, r.on, r.lowCut, r.highCut);
+        reverb.process (s.left.data() + start, s.right.data() + start, std::min (blockSize, s.size() - start), r);
     return s;
 }
 
 NetworkReverb prepared (double rate)
 {
     NetworkReverb reverb;
-    reverb.prepare (rate);
+    reverb.prepare (rate, blockSize);
     return reverb;
 }
 
@@ -66,7 +65,7 @@ TEST (Reverb, OffLeavesTheSignalExactlyAsItWas)
     for (const float room : { 0.0f, 0.4f, 1.0f })
     {
         auto reverb = prepared (44100.0);
-        ReverbSettings r;
+        auto r = switchedOn();
         r.on = false;
         r.room = room;
         r.amount = 1.0f;
@@ -80,20 +79,20 @@ TEST (Reverb, BuffersAreSizedForTheRate)
     const auto r44 = prepared (44100.0);
     const int lineLengths[] = { 2439, 3120, 3570, 4371, 5019, 5696, 6390, 7149 };
     for (int k = 0; k < NetworkReverb::numLines; ++k)
-        EXPECT_EQ (r44.lines[(size_t) k].length(), lineLengths[k]) << "line " << k;
+        EXPECT_EQ (r44.lineBufferLength (k), lineLengths[k]) << "line " << k;
     const int allpassLengths[2][4] = { { 143, 108, 380, 278 }, { 161, 121, 429, 314 } };
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ (r44.diffusers[(size_t) c][(size_t) j].length(), allpassLengths[c][j]) << c << "/" << j;
-    EXPECT_EQ (r44.preDelay.length(), 3536);
+            EXPECT_EQ (r44.allpassLength (c, j), allpassLengths[c][j]) << c << "/" << j;
+    EXPECT_EQ (r44.preDelayLength(), 3536);
 
     const auto r48 = prepared (48000.0);
     const float base[] = { 1031, 1327, 1523, 1871, 2153, 2447, 2749, 3079 };
-    EXPECT_NEAR (r48.nominalLength[0], 1122.18f, 0.01f);
+    EXPECT_NEAR (r48.nominalLength (0), 1122.18f, 0.01f);
     for (int k = 0; k < NetworkReverb::numLines; ++k)
     {
-        EXPECT_NEAR (r48.nominalLength[(size_t) k], base[k] * 48000.0 / 44100.0, 1e-3) << "line " << k;
-        EXPECT_EQ (r48.currentLength[(size_t) k], r48.nominalLength[(size_t) k]);
+        EXPECT_NEAR (r48.nominalLength (k), base[k] * 48000.0 / 44100.0, 1e-3) << "line " << k;
+        EXPECT_EQ (r48.currentLength (k), r48.nominalLength (k));
     }
 }
 
@@ -102,7 +101,7 @@ TEST (Reverb, BuffersAreSizedForTheRate)
 TEST (Reverb, AnImpulseGivesTheDryFirstSampleAndNoEarlyTail)
 {
     auto reverb = prepared (44100.0);
-    ReverbSettings r;
+    auto r = switchedOn();
     r.room = 0.2f;
     r.amount = 1.0f;
     const auto out = reverberated (reverb, impulseAfter (0, 4096), r);
@@ -141,7 +140,7 @@ TEST (Reverb, DryAndWetGainsFollowTheAmount)
     for (const auto& c : cases)
     {
         auto reverb = prepared (44100.0);
-        ReverbSettings r;
+        auto r = switchedOn();
         r.amount = c.amount;
         const auto out = reverberated (reverb, antiphase, r);
         EXPECT_NEAR (out.left.back() / 0.5f, c.dry, 1e-4f) << c.amount;
@@ -174,7 +173,7 @@ TEST (Reverb, TheSizeSetsTheDecayTime)
     {
         SCOPED_TRACE (c.room);
         auto reverb = prepared (rate);
-        ReverbSettings r;
+        auto r = switchedOn();
         r.room = c.room;
         r.amount = 1.0f;
         reverberated (reverb, Stereo ((int) (3.0 * rate)), r); // lengths glide to the size
@@ -206,7 +205,7 @@ TEST (Reverb, CutFrequenciesAreClamped)
     const auto input = noise (8000, 0.5f, 11);
     for (const auto& c : cases)
     {
-        ReverbSettings r, limit;
+        auto r = switchedOn(), limit = switchedOn();
         r.amount = limit.amount = 1.0f;
         r.lowCut = c.lowCut;
         r.highCut = c.highCut;
@@ -217,7 +216,7 @@ TEST (Reverb, CutFrequenciesAreClamped)
         EXPECT_TRUE (out == reverberated (b, input, limit)) << c.name;
 
         // The limit itself must change the sound, or the comparison proves nothing.
-        ReverbSettings other = limit;
+        auto other = limit;
         (c.limitHighCut != 20000.0f ? other.highCut : other.lowCut) = c.inside;
         EXPECT_FALSE (out == reverberated (unclamped, input, other)) << c.name;
     }
@@ -230,13 +229,13 @@ TEST (Reverb, ReadsStayInsideTheBuffersForAnyRoomValue)
     const auto input = noise (blockSize * 16, 0.5f, 13);
     {
         auto reverb = prepared (44100.0);
-        ReverbSettings r;
+        auto r = switchedOn();
         r.room = 1.0f;
         reverberated (reverb, Stereo (44100 * 2), r);
         for (int k = 0; k < NetworkReverb::numLines; ++k)
         {
-            EXPECT_NEAR (reverb.currentLength[(size_t) k], 2.2f * reverb.nominalLength[(size_t) k], 1.0f);
-            EXPECT_LT (reverb.currentLength[(size_t) k] + 1.6f + 1.0f, (float) reverb.lines[(size_t) k].length());
+            EXPECT_NEAR (reverb.currentLength (k), 2.2f * reverb.nominalLength (k), 1.0f);
+            EXPECT_LT (reverb.currentLength (k) + 1.6f + 1.0f, (float) reverb.lineBufferLength (k));
         }
     }
 
@@ -250,22 +249,23 @@ TEST (Reverb, ReadsStayInsideTheBuffersForAnyRoomValue)
     for (const auto& c : cases)
     {
         auto a = prepared (44100.0), b = prepared (44100.0);
-        ReverbSettings r, limit;
+        auto r = switchedOn(), limit = switchedOn();
         r.room = c.room;
         limit.room = c.sameAs;
         const auto out = reverberated (a, input, r);
         EXPECT_TRUE (out == reverberated (b, input, limit)) << c.name;
-        for (const float length : a.currentLength)
-            EXPECT_TRUE (std::isfinite (length)) << c.name;
+        for (int k = 0; k < NetworkReverb::numLines; ++k)
+            EXPECT_TRUE (std::isfinite (a.currentLength (k))) << c.name;
     }
 }
 
 // process reuses a decay gain or mix gain while its inputs are unchanged; the result must
-// be the same, bit for bit, as recomputing everything on every sample, through glides,
+// be the same, bit for bit, as the reference recomputing everything on every sample, through glides,
 // size changes, switching and amount changes.
 TEST (Reverb, ReusingUnchangedGainsGivesIdenticalOutput)
 {
-    auto reused = prepared (48000.0), fresh = prepared (48000.0);
+    auto reused = prepared (48000.0);
+    ReverbReference fresh (48000.0);
     const int blocks = 400;
     auto signal = noise (blockSize * blocks, 0.4f, 17);
     for (int i = 380 * blockSize; i < signal.size(); ++i)
@@ -273,7 +273,7 @@ TEST (Reverb, ReusingUnchangedGainsGivesIdenticalOutput)
     auto reference = signal;
     for (int b = 0; b < blocks; ++b)
     {
-        ReverbSettings r;
+        auto r = switchedOn();
         r.room = b < 150 ? 0.4f : (b < 250 ? 0.9f : 0.1f);
         r.on = b < 200 || b >= 260;
         r.amount = b < 320 ? 0.35f : 1.0f;
@@ -282,8 +282,8 @@ TEST (Reverb, ReusingUnchangedGainsGivesIdenticalOutput)
         float* rr = signal.right.data() + b * blockSize;
         float* lRef = reference.left.data() + b * blockSize;
         float* rRef = reference.right.data() + b * blockSize;
-        reused.process (l, rr, blockSize, r.room, r.amount, r.on, r.lowCut, r.highCut);
-        fresh.processWithoutReuse (lRef, rRef, blockSize, r.room, r.amount, r.on, r.lowCut, r.highCut);
+        reused.process (l, rr, blockSize, r);
+        fresh.process (lRef, rRef, blockSize, r);
         ASSERT_TRUE (std::equal (l, l + blockSize, lRef) && std::equal (rr, rr + blockSize, rRef)) << "block " << b;
     }
 }
