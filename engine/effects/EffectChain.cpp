@@ -39,7 +39,7 @@ void EffectChain::prepare (double newSampleRate, int maximumBlockSize)
 
     reverb.prepare (newSampleRate);
     // The saturator's and the filter's running states are cleared by reset() below.
-    saturator.sampleRate = (float) newSampleRate;
+    saturator.prepare (newSampleRate, maximumBlockSize);
     filter.sampleRate = (float) newSampleRate;
 
     // 6 kHz one-pole in the delay's feedback path.
@@ -54,7 +54,7 @@ void EffectChain::reset()
     delayRight.reset();
     delayDampLeft = delayDampRight = 0.0f;
     reverb.reset();
-    saturator.clearRunningState();
+    saturator.reset();
     filter.reset();
 }
 
@@ -82,7 +82,7 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
         {
             case EffectId::delay: processDelay (left, right, numSamples, fx); break;
             case EffectId::reverb: reverb.process (left, right, numSamples, fx.revRoom, fx.revAmt, fx.revOn, fx.revLo, fx.revHi); break;
-            case EffectId::saturation: saturator.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
+            case EffectId::saturation: saturator.process (left, right, numSamples, { fx.satOn, fx.satDrive, fx.satMode, fx.satMatch }); break;
             case EffectId::filter: filter.process (left, right, numSamples, fx.fltOn, filterSettings); break;
             default: break;
         }
