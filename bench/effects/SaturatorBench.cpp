@@ -12,19 +12,18 @@ static void BM_Saturator (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     Saturator saturator;
-    saturator.sampleRate = (float) rate;
-    saturator.clearRunningState();
-    const int mode = (int) state.range (0);
+    saturator.prepare (rate, size);
+    const SaturationSettings settings { true, 0.5f, (int) state.range (0), true };
     Block block;
     for (int b = 0; b < 20; ++b)
     {
         block.refill();
-        saturator.process (block.left(), block.right(), size, true, 0.5f, mode, true);
+        saturator.process (block.left(), block.right(), size, settings);
     }
     for (auto _ : state)
     {
         block.refill();
-        saturator.process (block.left(), block.right(), size, true, 0.5f, mode, true);
+        saturator.process (block.left(), block.right(), size, settings);
         benchmark::DoNotOptimize (block.left());
     }
     reportPerSample (state);

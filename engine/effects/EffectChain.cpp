@@ -29,8 +29,7 @@ void EffectChain::prepare (double sampleRate, int maximumBlockSize)
     // Each block clears its running state as it is prepared.
     delayBlock.prepare (sampleRate, maximumBlockSize);
     reverbBlock.prepare (sampleRate, maximumBlockSize);
-    saturatorBlock.sampleRate = (float) sampleRate;
-    saturatorBlock.clearRunningState();
+    saturatorBlock.prepare (sampleRate, maximumBlockSize);
     filterBlock.prepare (sampleRate, maximumBlockSize);
 }
 
@@ -38,7 +37,7 @@ void EffectChain::reset()
 {
     delayBlock.reset();
     reverbBlock.reset();
-    saturatorBlock.clearRunningState();
+    saturatorBlock.reset();
     filterBlock.reset();
 }
 
@@ -67,7 +66,7 @@ void EffectChain::renderSegment (SamplerEngine& engine, juce::AudioBuffer<float>
         {
             case EffectId::delay: delayBlock.process (left, right, numSamples, delaySettings); break;
             case EffectId::reverb: reverbBlock.process (left, right, numSamples, { fx.revOn, fx.revRoom, fx.revAmt, fx.revLo, fx.revHi }); break;
-            case EffectId::saturation: saturatorBlock.process (left, right, numSamples, fx.satOn, fx.satDrive, fx.satMode, fx.satMatch); break;
+            case EffectId::saturation: saturatorBlock.process (left, right, numSamples, { fx.satOn, fx.satDrive, fx.satMode, fx.satMatch }); break;
             case EffectId::filter: filterBlock.process (left, right, numSamples, filterSettings); break;
             default: break;
         }

@@ -42,19 +42,30 @@ float shape (const Curve& k, float x) noexcept
 }
 } // namespace
 
-void Saturator::clearRunningState() noexcept
+void Saturator::prepare (double newSampleRate, int /*maximumBlockSize*/)
 {
-    dcLeft = dcRight = 0.0f;
-    onMix = 0.0f;
-    drive = 0.0f;
-    dryPower = wetPower = 0.0f;
-    matchGain = 1.0f;
+    sampleRate = (float) newSampleRate;
+    reset();
 }
 
-void Saturator::process (float* left, float* right, int numSamples, bool on, float driveTarget, int mode, bool match) noexcept
+void Saturator::reset() noexcept
+{
+    dcL = dcR = 0.0f;
+    mix = 0.0f;
+    drive = 0.0f;
+    dryPow = wetPow = 0.0f;
+    gain = 1.0f;
+}
+
+void Saturator::process (float* left, float* right, int numSamples, const SaturationSettings& settings) noexcept
 {
     if (numSamples <= 0)
         return;
+
+    const bool on = settings.on;
+    const int mode = settings.mode;
+    const bool match = settings.match;
+    const float driveTarget = settings.drive;
 
     const float sr = sampleRate;
     const float target = on ? 1.0f : 0.0f;
@@ -64,9 +75,9 @@ void Saturator::process (float* left, float* right, int numSamples, bool on, flo
 
     for (int i = 0; i < numSamples; ++i)
     {
-        onMix += (target - onMix) * 0.01f;
+        mix += (target - mix) * 0.01f;
         drive += (driveGoal - drive) * 0.01f;
-        if (onMix < 0.0005f && ! on)
+        if (mix < 0.0005f && ! on)
             continue;
 
         const float xL = left[i];
@@ -108,18 +119,18 @@ void Saturator::process (float* left, float* right, int numSamples, bool on, flo
             yR = shape (curve, xR);
         }
 
-        dcLeft += (yL - dcLeft) * cDC;
-        yL -= dcLeft;
-        dcRight += (yR - dcRight) * cDC;
-        yR -= dcRight;
+        dcL += (yL - dcL) * cDC;
+        yL -= dcL;
+        dcR += (yR - dcR) * cDC;
+        yR -= dcR;
 
-        dryPower += ((xL * xL + xR * xR) * 0.5f - dryPower) * cF;
-        wetPower += ((yL * yL + yR * yR) * 0.5f - wetPower) * cF;
+        dryPow += ((xL * xL + xR * xR) * 0.5f - dryPow) * cF;
+        wetPow += ((yL * yL + yR * yR) * 0.5f - wetPow) * cF;
 
-        const float g = match ? clampEffectValue (std::sqrt ((dryPower + 1e-9f) / (wetPower + 1e-9f)), 0.25f, 4.0f) : 1.0f;
-        matchGain += (g - matchGain) * 0.002f;
+        const float g = match ? clampEffectValue (std::sqrt ((dryPow + 1e-9f) / (wetPow + 1e-9f)), 0.25f, 4.0f) : 1.0f;
+        gain += (g - gain) * 0.002f;
 
-        left[i] += (matchGain * yL - left[i]) * onMix;
-        right[i] += (matchGain * yR - right[i]) * onMix;
+        left[i] += (gain * yL - left[i]) * mix;
+        right[i] += (gain * yR - right[i]) * mix;
     }
 }

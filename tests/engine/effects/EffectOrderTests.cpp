@@ -157,7 +157,7 @@ TEST (EffectOrder, AZeroLengthStretchLeavesBufferAndStateAlone)
     rig.chain.renderSegment (rig.engine, block, 10, 0, allEffectsOn());
     rig.chain.renderSegment (rig.engine, block, 10, -5, allEffectsOn());
     EXPECT_EQ (block.getSample (0, 10), 1.0f);
-    EXPECT_EQ (rig.chain.saturator().onMix, 0.0f);
+    EXPECT_EQ (rig.chain.saturator().onMix(), 0.0f);
     EXPECT_EQ (rig.chain.filter().onMix(), 0.0f);
     EXPECT_EQ (rig.chain.reverb().wet(), 0.0f);
     EXPECT_FALSE (rig.chain.filter().stages()[0][FilterSection::lowCutFirst].enabled);

@@ -22,8 +22,7 @@ struct Setting
 Saturator prepared()
 {
     Saturator s;
-    s.sampleRate = (float) rate;
-    s.clearRunningState();
+    s.prepare (rate, blockSize);
     return s;
 }
 
@@ -31,7 +30,7 @@ Stereo saturated (Saturator& sat, Stereo s, const Setting& p)
 {
     for (int start = 0; start < s.size(); start += blockSize)
         sat.process (s.left.data() + start, s.right.data() + start, std::min (blockSize, s.size() - start),
-                     p.on, p.drive, p.mode, p.match);
+                     { p.on, p.drive, p.mode, p.match });
     return s;
 }
 
@@ -177,7 +176,7 @@ TEST (Saturator, MatchGainIsGuardedAndBounded)
         const auto out = saturated (sat, afterSilence (std::vector<float> (40000, 0.01f)), { true, 1.0f, Saturator::bits, true });
         for (int i = warmUp; i < out.size(); ++i)
             ASSERT_LT (std::abs (out.left[(size_t) i]), 1e-6f) << i;
-        EXPECT_NEAR (sat.matchGain, 4.0f, 1e-4f);
+        EXPECT_NEAR (sat.matchGain(), 4.0f, 1e-4f);
         Stereo loud (1);
         loud.left[0] = loud.right[0] = 0.5f;
         const float c = 1.0f - std::exp (-75.398224f / (float) rate);
@@ -218,8 +217,8 @@ TEST (Saturator, FadingOutFreezesTheState)
     EXPECT_TRUE (saturated (heard, whileOff, offSetting) == whileOff);
     saturated (deaf, Stereo (whileOff.size()), offSetting);
 
-    EXPECT_EQ (heard.dcLeft, deaf.dcLeft);
-    EXPECT_EQ (heard.wetPower, deaf.wetPower);
-    EXPECT_EQ (heard.matchGain, deaf.matchGain);
+    EXPECT_EQ (heard.dcLeft(), deaf.dcLeft());
+    EXPECT_EQ (heard.wetPower(), deaf.wetPower());
+    EXPECT_EQ (heard.matchGain(), deaf.matchGain());
     EXPECT_TRUE (saturated (heard, afterwards, onSetting) == saturated (deaf, afterwards, onSetting));
 }
