@@ -8,6 +8,7 @@
 // suffix; the numbers themselves are nanoseconds and percent.
 
 #include "voices/SamplerEngine.h"
+#include "voices/VoiceKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -110,6 +111,7 @@ void runEngine (benchmark::State& state, Envelope envelope)
     }
     setCounters (state);
     state.counters["voices_at_end"] = voicesAtTheEnd;
+    state.SetLabel (VoiceKernel::selectedName()); // the vector kernels' instruction set
 }
 
 void BM_Engine24Voices_EnvelopeOn (benchmark::State& state) { runEngine (state, Envelope::on); }

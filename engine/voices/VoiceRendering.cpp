@@ -1,7 +1,9 @@
 #include "SamplerEngine.h"
+#include "VoiceKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -27,14 +29,6 @@ struct SegmentValues
 constexpr double killFadeSeconds = 0.012;
 constexpr double sustainFracSeconds = 1.2;
 
-// The curved stages raise a 0..1 base to 4^curve, in double, narrowed to float.
-// A curve of 0 is a plain line, and x^1 is x, so straight stages skip the power
-// (the power is most of a curved sample's cost).
-inline float curved (double base, double exponent) noexcept
-{
-    return exponent == 1.0 ? (float) base : (float) std::pow (base, exponent);
-}
-
 inline float fadeGain (double position, const SegmentValues& s) noexcept
 {
     const double fromStart = position - s.regionStart;
@@ -46,6 +40,38 @@ inline float fadeGain (double position, const SegmentValues& s) noexcept
     return (float) juce::jlimit (0.0, 1.0, std::min (toEnd / s.fadeOutLen, fromStart / s.fadeInLen));
 }
 
+// How a block's envelope levels are made: one stage's shape, or a constant level.
+enum class Shape : std::uint8_t { attack, decay, release, kill, sustainLevel, fullLevel };
+
+// Up to size samples of one voice: walked in order first (read positions, stage
+// times, stage changes), then their levels computed and the voice mixed in with
+// vectors, stretch by stretch.
+struct Block
+{
+    static constexpr int size = 128;
+
+    struct Stretch
+    {
+        int first;
+        Shape shape;
+    };
+
+    double position[size];
+    double stageTime[size];
+    float level[size];
+    Stretch stretches[size];
+    int numStretches = 0;
+
+    forcedinline void mark (int k, Shape shape) noexcept
+    {
+        if (numStretches == 0 || stretches[numStretches - 1].shape != shape)
+            stretches[numStretches++] = { k, shape };
+    }
+};
+
+// What one step of a voice leads to.
+enum class Step { sounds, endsWithLevel, endsWithoutLevel };
+
 // One voice's running state over a segment, held in locals while it renders.
 struct VoiceRun
 {
@@ -55,9 +81,70 @@ struct VoiceRun
     float level;
     const float releaseStartLevel, velocityGain;
 
-    // One output sample: moves the read position by advance (the ratio times the
-    // step), runs the envelope and adds the sound. False once the voice has ended.
-    forcedinline bool render (double advance, float* left, float* right, int j) noexcept
+    // One output sample's sequential part: moves the read position by advance (the
+    // ratio times the step), runs the stage clock and notes the sample's shape in b
+    // at k. A sample that sounds, or the last one of a release or kill (whose level
+    // becomes the voice's, though it is not heard), also records its stage time.
+    // Since a positive length divides times below it to below 1 and the others to
+    // at least 1, min (time / length, 1) reaches 1 exactly when the time reaches the
+    // length, which is what the stage ends test here.
+    forcedinline Step step (double advance, Block& b, int k) noexcept
+    {
+        position = advance + position;
+        if (! (position < s.regionEnd)) // a NaN position ends the voice too
+            return Step::endsWithoutLevel;
+
+        b.position[k] = position;
+        stageTime += s.dt;
+        b.stageTime[k] = stageTime;
+
+        if (stage == EnvelopeStage::kill)
+        {
+            b.mark (k, Shape::kill);
+            return stageTime >= killFadeSeconds ? Step::endsWithLevel : Step::sounds;
+        }
+        if (! s.adsrOn)
+        {
+            b.mark (k, Shape::fullLevel);
+            return Step::sounds;
+        }
+        if (stage == EnvelopeStage::attack)
+        {
+            b.mark (k, Shape::attack);
+            if (stageTime >= s.attack)
+            {
+                stage = EnvelopeStage::decay;
+                stageTime = 0.0;
+            }
+            return Step::sounds;
+        }
+        if (stage == EnvelopeStage::decay)
+        {
+            if (stageTime >= s.decay)
+            {
+                stage = EnvelopeStage::sustain;
+                stageTime = 0.0;
+                b.mark (k, Shape::sustainLevel);
+            }
+            else
+            {
+                b.mark (k, Shape::decay);
+            }
+            return Step::sounds;
+        }
+        if (stage == EnvelopeStage::sustain)
+        {
+            b.mark (k, Shape::sustainLevel);
+            return Step::sounds;
+        }
+        b.mark (k, Shape::release);
+        return stageTime >= s.release ? Step::endsWithLevel : Step::sounds;
+    }
+
+    // One output sample in one pass, for a voice whose stages in this segment are all
+    // straight (see renderStraight): moves the read position by advance, runs the
+    // envelope and adds the sound. False once the voice has ended.
+    forcedinline bool renderStraight (double advance, float* left, float* right, int j) noexcept
     {
         position = advance + position;
         if (! (position < s.regionEnd)) // a NaN position ends the voice too
@@ -79,7 +166,7 @@ struct VoiceRun
         else if (stage == EnvelopeStage::attack)
         {
             const double t = std::min (stageTime / s.attack, 1.0);
-            level = curved (t, s.curveExpA);
+            level = (float) t;
             if (stageTime >= s.attack)
             {
                 stage = EnvelopeStage::decay;
@@ -89,7 +176,7 @@ struct VoiceRun
         else if (stage == EnvelopeStage::decay)
         {
             const double t = std::min (stageTime / s.decay, 1.0);
-            level = curved (1.0 - t, s.curveExpD) * (1.0f - s.sustain) + s.sustain;
+            level = (float) (1.0 - t) * (1.0f - s.sustain) + s.sustain;
             if (stageTime >= s.decay)
             {
                 stage = EnvelopeStage::sustain;
@@ -104,7 +191,7 @@ struct VoiceRun
         else // release
         {
             const double t = std::min (stageTime / s.release, 1.0);
-            level = curved (1.0 - t, s.curveExpR) * releaseStartLevel;
+            level = (float) (1.0 - t) * releaseStartLevel;
             if (t >= 1.0)
                 return false;
         }
@@ -118,50 +205,142 @@ struct VoiceRun
         right[j] += sR * gain;
         return true;
     }
+    // The stages' shapes for the kernel. The curved stages raise a 0..1 base to
+    // 4^curve; a curve of 0 is a plain line (exponent 1), which the kernel keeps exact.
+    VoiceKernel::Stage stageOf (Shape shape) const noexcept
+    {
+        VoiceKernel::Stage k;
+        switch (shape)
+        {
+            case Shape::attack:
+                k.length = s.attack;
+                k.exponent = s.curveExpA;
+                break;
+            case Shape::decay:
+                k.length = s.decay;
+                k.exponent = s.curveExpD;
+                k.falling = true;
+                k.scale = 1.0f - s.sustain;
+                k.offset = s.sustain;
+                break;
+            case Shape::release:
+                k.length = s.release;
+                k.exponent = s.curveExpR;
+                k.falling = true;
+                k.scale = releaseStartLevel;
+                break;
+            case Shape::kill:
+                k.length = killFadeSeconds;
+                k.start = (double) releaseStartLevel;
+                k.falling = true;
+                break;
+            case Shape::sustainLevel:
+            case Shape::fullLevel:
+                break;
+        }
+        return k;
+    }
+
+    // The levels of the block's first n samples, stretch by stretch.
+    void computeLevels (Block& b, int n) const noexcept
+    {
+        for (int r = 0; r < b.numStretches; ++r)
+        {
+            const auto& stretch = b.stretches[r];
+            const int end = r + 1 < b.numStretches ? b.stretches[r + 1].first : n;
+            float* out = b.level + stretch.first;
+            const int count = end - stretch.first;
+            if (stretch.shape == Shape::fullLevel || stretch.shape == Shape::sustainLevel)
+                std::fill (out, out + count, stretch.shape == Shape::fullLevel ? 1.0f : s.sustain);
+            else
+                VoiceKernel::stageLevels (stageOf (stretch.shape), b.stageTime + stretch.first, count, out);
+        }
+    }
 };
+
+// Whether the voice may reach a curved stage in this segment: the attack leads to the
+// decay, the decay to the sustain level, and the others stay where they are.
+bool mayCurve (const VoiceSlot& v, const SegmentValues& s) noexcept
+{
+    if (! s.adsrOn)
+        return false;
+    switch (v.stage)
+    {
+        case EnvelopeStage::attack:  return s.curveExpA != 1.0 || s.curveExpD != 1.0;
+        case EnvelopeStage::decay:   return s.curveExpD != 1.0;
+        case EnvelopeStage::release: return s.curveExpR != 1.0;
+        default: return false;
+    }
+}
 
 // Advances one voice over the segment and adds it to the output; leaves
 // v.active false once the voice has ended.
 void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
 {
     VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel, v.velocityGain };
-    double currentRatio = v.currentRatio;
     const double targetRatio = v.targetRatio;
+    double currentRatio = s.glide ? v.currentRatio : targetRatio;
+    // The glide step reaches a fixed point (often short of the target, by rounding);
+    // from there on the ratio, and so the advance, stays the same for good.
+    bool gliding = s.glide;
+    double advance = currentRatio * s.step;
+
+    VoiceKernel::Mix mix;
+    mix.left = s.srcL;
+    mix.right = s.srcR;
+    mix.regionStart = s.regionStart;
+    mix.regionEnd = s.regionEnd;
+    mix.fadeInLength = s.fadeInLen;
+    mix.fadeOutLength = s.fadeOutLen;
+    mix.velocityGain = v.velocityGain;
+
     bool active = true;
-    int j = 0;
-
-    if (s.glide)
+    if (! mayCurve (v, s))
     {
-        // The glide step reaches a fixed point (often short of the target, by
-        // rounding); from there on the ratio stays the same for good.
-        for (; j < numSamples; ++j)
+        // The block's two passes cost more than one plain pass where no power is due.
+        int j = 0;
+        for (; active && j < numSamples; ++j)
         {
-            const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
-            const bool settled = next == currentRatio;
-            currentRatio = next;
-            if (! run.render (currentRatio * s.step, left, right, j))
+            if (gliding)
             {
-                active = false;
-                break;
+                const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
+                gliding = next != currentRatio;
+                currentRatio = next;
+                advance = currentRatio * s.step;
             }
-            if (settled)
-            {
-                ++j;
-                break;
-            }
+            active = run.renderStraight (advance, left, right, j);
         }
-    }
-    else
-    {
-        currentRatio = targetRatio;
+        numSamples = 0;
     }
 
-    // A steady ratio: the same advance every sample, taken out of the loop's
-    // chain of dependent operations.
-    const double advance = currentRatio * s.step;
-    for (; active && j < numSamples; ++j)
-        if (! run.render (advance, left, right, j))
-            active = false;
+    Block b;
+    for (int done = 0; active && done < numSamples; done += Block::size)
+    {
+        const int n = std::min (Block::size, numSamples - done);
+        b.numStretches = 0;
+        Step last = Step::sounds;
+        int k = 0;
+        for (; k < n; ++k)
+        {
+            if (gliding)
+            {
+                const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
+                gliding = next != currentRatio;
+                currentRatio = next;
+                advance = currentRatio * s.step;
+            }
+            last = run.step (advance, b, k);
+            if (last != Step::sounds)
+                break;
+        }
+
+        const int withLevel = last == Step::endsWithLevel ? k + 1 : k;
+        run.computeLevels (b, withLevel);
+        VoiceKernel::mix (mix, b.position, b.level, k, left + done, right + done);
+        if (withLevel > 0)
+            run.level = b.level[withLevel - 1];
+        active = last == Step::sounds;
+    }
 
     v.active = active;
     v.position = run.position;
