@@ -177,9 +177,9 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
         diffused[i] = (chainOut[0] + chainOut[1]) * 0.25f;
     }
 
+    float* const tapped = s.tapped.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        wet += (c.w - wet) * 0.002f;
         const V v = hn::Set (d, diffused[i]);
         V o[numVectors], h[numVectors];
         bool lengthsMoved = ! gainsValid;
@@ -229,8 +229,15 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
         for (int k = 0; k < NetworkReverb::numLines; ++k)
             storage[slot[k]] = feed[k];
 
-        float tapL = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
-        float tapR = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
+        tapped[2 * i] = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
+        tapped[2 * i + 1] = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
+    }
+
+    // The cuts and the mix only take the network's taps.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float tapL = tapped[2 * i];
+        float tapR = tapped[2 * i + 1];
 
         // Low cut: two one-pole high-pass stages per channel.
         for (int stage = 0; stage < 2; ++stage)
@@ -253,6 +260,7 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             tapR = sR;
         }
 
+        wet += (c.w - wet) * 0.002f;
         const float phi = wet * 1.5707964f * 0.55f;
         const auto key = bitsOf (phi);
         if (! mixKeyValid || key != mixKey)
@@ -305,6 +313,7 @@ void NetworkReverb::prepare (double sr, int maximumBlockSize)
     const int stretch = std::max (1, std::min (maximumBlockSize, 4096));
     state.diffused.assign ((size_t) stretch, 0.0f);
     state.modulation.assign ((size_t) stretch * numLines, 0.0f);
+    state.tapped.assign ((size_t) stretch * 2, 0.0f);
 
     sampleRate = (float) sr;
     const float a = (float) (sr / 44100.0);

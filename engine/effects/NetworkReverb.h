@@ -39,10 +39,11 @@ struct ReverbNetworkState
     bool gainsValid = false;
     float gainDenominator = 0.0f;
 
-    // A stretch's diffused input and its eight modulation offsets per sample, sized by
-    // prepare for the largest block.
+    // A stretch's diffused input, its eight modulation offsets per sample and the
+    // network's two taps per sample, sized by prepare for the largest block.
     std::vector<float> diffused;
     std::vector<float> modulation;
+    std::vector<float> tapped;
 
     std::array<std::array<DelayBuffer, 4>, 2> diffusers;
     DelayBuffer preDelay;
