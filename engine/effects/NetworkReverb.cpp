@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+#ifndef TONVALE_NETWORK_REVERB_CONSTANTS
+#define TONVALE_NETWORK_REVERB_CONSTANTS
+namespace tonvalereverb
 {
 constexpr float twoPi = 6.2831855f;
 constexpr float allpassGain = 0.62f;
@@ -14,177 +16,252 @@ constexpr float lineBaseLength[NetworkReverb::numLines] = { 1031, 1327, 1523, 18
 constexpr float allpassBaseLength[NetworkReverb::allpassesPerChain] = { 142, 107, 379, 277 };
 constexpr float chainFactor[NetworkReverb::numChains] = { 1.0f, 1.13f };
 
-std::uint32_t bitsOf (float x) noexcept
+// The values that hold for one call.
+struct CallConstants
+{
+    float cLo, cHi, q, w, p, d, lfoStep, decayDenominator;
+};
+
+inline std::uint32_t bitsOf (float x) noexcept
 {
     std::uint32_t b;
     std::memcpy (&b, &x, sizeof b);
     return b;
 }
+} // namespace tonvalereverb
+#endif
 
-// In-place unnormalised Walsh-Hadamard transform of eight values, natural order.
-void hadamard8 (float* h) noexcept
+// The kernel is compiled once for every instruction set Highway can reach on x86-64;
+// the best one the CPU runs is chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "effects/NetworkReverb.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace tonvalereverb
 {
-    for (int span = 1; span < 8; span *= 2)
-        for (int block = 0; block < 8; block += 2 * span)
-            for (int j = block; j < block + span; ++j)
-            {
-                const float a = h[j];
-                const float b = h[j + span];
-                h[j] = a + b;
-                h[j + span] = a - b;
-            }
-}
-} // namespace
-
-void NetworkReverb::prepare (double sr, int)
+namespace HWY_NAMESPACE
 {
-    sampleRate = (float) sr;
-    const float a = (float) (sr / 44100.0);
+namespace hn = hwy::HWY_NAMESPACE;
 
-    for (int k = 0; k < numLines; ++k)
+// Eight lanes where the instruction set has them (AVX2, AVX-512), else two vectors of
+// four (SSSE3, SSE4), or eight single lanes on the portable fallback.
+using D = hn::CappedTag<float, 8>;
+using DI = hn::RebindToSigned<D>;
+using V = hn::Vec<D>;
+using VI = hn::Vec<DI>;
+constexpr size_t lanes = hn::MaxLanes (D());
+constexpr int numVectors = NetworkReverb::numLines / (int) lanes;
+static_assert (lanes == 1 || lanes == 4 || lanes == 8, "the lines fill one, two or eight vectors");
+
+const char* TargetName() { return hwy::TargetName (HWY_TARGET); }
+
+// The unnormalised Walsh-Hadamard transform of the eight values in h, natural order: the
+// same sums and differences, in the same order of stages, as the butterfly a + b, a - b
+// on each pair (an added negation is exact). The stages within a vector are shuffles.
+template <size_t L, class DV, class VV>
+HWY_INLINE void hadamard (DV d, VV* h)
+{
+    // Unqualified, so that the shuffles are looked up only where the lanes have them.
+    if constexpr (L >= 4)
     {
-        nominalLengths[(size_t) k] = a * lineBaseLength[k];
-        // Room for the longest look-back (2.2 x nominal plus modulation) with margin.
-        lines[(size_t) k].resize (64 - (int) (-2.3f * nominalLengths[(size_t) k]) + 4);
-        currentLengths[(size_t) k] = nominalLengths[(size_t) k];
-    }
-
-    for (int c = 0; c < numChains; ++c)
-        for (int j = 0; j < allpassesPerChain; ++j)
-            diffusers[(size_t) c][(size_t) j].resize ((int) ((a * allpassBaseLength[j]) * chainFactor[c]) + 1);
-
-    preDelay.resize (8 + (int) (0.08 * sr));
-    reset();
-}
-
-void NetworkReverb::reset() noexcept
-{
-    for (auto& line : lines)
-        line.clear();
-    for (auto& chain : diffusers)
-        for (auto& allpass : chain)
-            allpass.clear();
-    preDelay.clear();
-    dampState.fill (0.0f);
-    toneState.fill (0.0f);
-    lfoPhase = 0.0f;
-    wetAmount = 0.0f;
-    gainKeysValid = false;
-    mixKeyValid = false;
-}
-
-void NetworkReverb::process (float* left, float* right, int numSamples, const ReverbSettings& settings) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    const float sr = sampleRate;
-    const float lo = clampEffectValue (settings.lowCut, 20.0f, 1000.0f);
-    const float cLo = 1.0f - std::exp (-twoPi * lo / sr);
-    const float hi = settings.highCut < 1000.0f ? 1000.0f : std::min (0.45f * sr, settings.highCut);
-    const float cHi = 1.0f - std::exp (-twoPi * hi / sr);
-    // A NaN room counts as the smallest room: every length, look-back and gain below
-    // stays finite, so no read position can leave its buffer.
-    const float s = clampEffectValue (settings.room, 0.0f, 1.0f);
-    const float t60 = 3.3f * s * s + 0.5f + 1.2f * s;
-    const float q = 0.7f + 1.5f * s;
-    const float w = settings.on ? clampEffectValue (settings.amount, 0.0f, 1.0f) : 0.0f;
-    const float p = 0.012f * sr;
-    const float d = (1.0f - 0.5f * s) * 0.4f + 0.22f;
-    const float lfoStep = 0.35f / sr;
-    const float decayDenominator = t60 * sr;
-
-    if (! gainKeysValid || bitsOf (decayDenominator) != gainDenominatorKey)
-    {
-        // A different denominator makes every stored gain stale.
-        gainDenominatorKey = bitsOf (decayDenominator);
-        for (int k = 0; k < numLines; ++k)
+        HWY_ALIGN static constexpr float oddSign[8] = { 1, -1, 1, -1, 1, -1, 1, -1 };
+        HWY_ALIGN static constexpr float pairSign[8] = { 1, 1, -1, -1, 1, 1, -1, -1 };
+        const VV oddNegative = hn::Load (d, oddSign);
+        const VV upperPairNegative = hn::Load (d, pairSign);
+        for (int j = 0; j < numVectors; ++j)
         {
-            gainKey[(size_t) k] = bitsOf (currentLengths[(size_t) k]);
-            gainValue[(size_t) k] = std::pow (10.0f, -3.0f * currentLengths[(size_t) k] / decayDenominator);
+            h[j] = hn::Add (Shuffle2301 (h[j]), hn::Mul (h[j], oddNegative));
+            h[j] = hn::Add (Shuffle1032 (h[j]), hn::Mul (h[j], upperPairNegative));
         }
-        gainKeysValid = true;
+    }
+    if constexpr (L == 8)
+    {
+        HWY_ALIGN static constexpr float halfSign[8] = { 1, 1, 1, 1, -1, -1, -1, -1 };
+        h[0] = hn::Add (SwapAdjacentBlocks (h[0]), hn::Mul (h[0], hn::Load (d, halfSign)));
+    }
+    else
+    {
+        for (int span = 1; span < numVectors; span *= 2)
+            for (int block = 0; block < numVectors; block += 2 * span)
+                for (int j = block; j < block + span; ++j)
+                {
+                    const VV a = h[j], b = h[j + span];
+                    h[j] = hn::Add (a, b);
+                    h[j + span] = hn::Sub (a, b);
+                }
+    }
+}
+
+void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, float* right, int numSamples)
+{
+    const D d;
+    const DI di;
+    float* const storage = s.lineStorage.data();
+
+    V length[numVectors], target[numVectors], lengthF[numVectors], rate[numVectors], offset[numVectors];
+    V damp[numVectors], gain[numVectors], gainLength[numVectors];
+    VI lineLength[numVectors], lineStart[numVectors], writePos[numVectors];
+    for (int j = 0; j < numVectors; ++j)
+    {
+        const size_t at = (size_t) j * lanes;
+        length[j] = hn::Load (d, s.currentLength.data() + at);
+        target[j] = hn::Mul (hn::Set (d, c.q), hn::Load (d, s.nominalLength.data() + at));
+        lineLength[j] = hn::Load (di, s.lineLength.data() + at);
+        lineStart[j] = hn::Load (di, s.lineStart.data() + at);
+        writePos[j] = hn::Load (di, s.writePos.data() + at);
+        lengthF[j] = hn::ConvertTo (d, lineLength[j]);
+        damp[j] = hn::Load (d, s.dampState.data() + at);
+        gain[j] = hn::Load (d, s.gainValue.data() + at);
+        gainLength[j] = hn::Load (d, s.gainLength.data() + at);
+        // Line k's sine runs at (0.7 + 0.13 k) times the base rate, k / 8 of a turn apart.
+        HWY_ALIGN float r[lanes], o[lanes];
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            r[k] = 0.7f + 0.13f * (float) (at + k);
+            o[k] = 0.125f * (float) (at + k);
+        }
+        rate[j] = hn::Load (d, r);
+        offset[j] = hn::Load (d, o);
     }
 
-    float o[numLines];
-    float h[numLines];
+    const V glide = hn::Set (d, 0.0004f);
+    const V depth = hn::Set (d, 1.6f);
+    const V turn = hn::Set (d, twoPi);
+    const V minusThree = hn::Set (d, -3.0f);
+    const V denominator = hn::Set (d, c.decayDenominator);
+    const V ln10 = hn::Set (d, 2.302585093f);
+    const V scale = hn::Set (d, 0.35355338f);
+    const V dampCoefficient = hn::Set (d, c.d);
+    const VI one = hn::Set (di, 1);
 
+    HWY_ALIGN float out[NetworkReverb::numLines];
+    HWY_ALIGN float feed[NetworkReverb::numLines];
+    HWY_ALIGN std::int32_t slot[NetworkReverb::numLines];
+
+    // The scalar state in locals: a float written to the output could otherwise be the
+    // state, and every sample would reload it.
+    float wet = s.wet, lfoPhase = s.lfoPhase;
+    float tone[8];
+    std::copy (s.toneState.begin(), s.toneState.end(), tone);
+    float mixDry = s.mixDry, mixWet = s.mixWet;
+    std::uint32_t mixKey = s.mixKey;
+    bool mixKeyValid = s.mixKeyValid, gainsValid = s.gainsValid;
+
+    // Neither the diffusers nor the modulation depend on the network's feedback: both run
+    // over the stretch first, so that the network's loop below carries only the lines.
+    float* const diffused = s.diffused.data();
+    float* const modulation = s.modulation.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        wetAmount += (w - wetAmount) * 0.002f;
-        lfoPhase += lfoStep;
+        lfoPhase += c.lfoStep;
         if (lfoPhase > 1.0f)
             lfoPhase -= 1.0f;
+        const V phase = hn::Set (d, lfoPhase);
+        for (int j = 0; j < numVectors; ++j)
+            hn::StoreU (hn::Mul (depth, hn::Sin (d, hn::Mul (turn, hn::Add (hn::Mul (rate[j], phase), offset[j])))),
+                       d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes);
 
-        preDelay.write ((left[i] + right[i]) * 0.5f);
-        const float u = preDelay.readBehind (p);
-
-        float chainOut[numChains];
-        for (int c = 0; c < numChains; ++c)
+        s.preDelay.write ((left[i] + right[i]) * 0.5f);
+        const float u = s.preDelay.readBehind (c.p);
+        float chainOut[NetworkReverb::numChains];
+        for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
         {
             float x = u;
-            for (auto& allpass : diffusers[(size_t) c])
+            for (auto& allpass : s.diffusers[(size_t) ch])
                 x = allpass.allpass (x, allpassGain);
-            chainOut[c] = x;
+            chainOut[ch] = x;
         }
-        const float v = (chainOut[0] + chainOut[1]) * 0.25f;
+        diffused[i] = (chainOut[0] + chainOut[1]) * 0.25f;
+    }
 
-        // The sines first and the reads afterwards: the same values, but the reads no
-        // longer wait on one call after another.
-        float lookBack[numLines];
-        for (int k = 0; k < numLines; ++k)
+    float* const tapped = s.tapped.data();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const V v = hn::Set (d, diffused[i]);
+        V o[numVectors], h[numVectors];
+        bool lengthsMoved = ! gainsValid;
+        for (int j = 0; j < numVectors; ++j)
         {
-            auto& length = currentLengths[(size_t) k];
-            length += (q * nominalLengths[(size_t) k] - length) * 0.0004f;
-            lookBack[k] = length + 1.6f * std::sin (twoPi * ((0.7f + 0.13f * (float) k) * lfoPhase + 0.125f * (float) k));
+            length[j] = hn::Add (length[j], hn::Mul (hn::Sub (target[j], length[j]), glide));
+            lengthsMoved = lengthsMoved || ! hn::AllTrue (d, hn::Eq (length[j], gainLength[j]));
+            const V lookBack = hn::Add (length[j], hn::LoadU (d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes));
+
+            // The read `lookBack` slots behind the write position, interpolated between
+            // two slots of the line's circle (0 < lookBack <= length).
+            V t = hn::Sub (hn::ConvertTo (d, writePos[j]), lookBack);
+            t = hn::IfThenElse (hn::Lt (t, hn::Zero (d)), hn::Add (t, lengthF[j]), t);
+            VI i0 = hn::ConvertTo (di, t);
+            const V frac = hn::Sub (t, hn::ConvertTo (d, i0));
+            i0 = hn::IfThenElse (hn::Lt (i0, lineLength[j]), i0, hn::Sub (i0, lineLength[j]));
+            VI i1 = hn::Add (i0, one);
+            i1 = hn::IfThenElse (hn::Lt (i1, lineLength[j]), i1, hn::Sub (i1, lineLength[j]));
+            const V a = hn::GatherIndex (d, storage, hn::Add (lineStart[j], i0));
+            const V b = hn::GatherIndex (d, storage, hn::Add (lineStart[j], i1));
+            o[j] = hn::Add (a, hn::Mul (hn::Sub (b, a), frac));
+            h[j] = o[j];
         }
-        for (int k = 0; k < numLines; ++k)
-            o[k] = lines[(size_t) k].readBehind (lookBack[k]);
+        hadamard<lanes> (d, h);
 
-        std::copy (o, o + numLines, h);
-        hadamard8 (h);
-
-        for (int k = 0; k < numLines; ++k)
+        if (lengthsMoved)
         {
-            const float length = currentLengths[(size_t) k];
-            const auto key = bitsOf (length);
-            if (key != gainKey[(size_t) k])
+            for (int j = 0; j < numVectors; ++j)
             {
-                gainKey[(size_t) k] = key;
-                gainValue[(size_t) k] = std::pow (10.0f, -3.0f * length / decayDenominator);
+                gainLength[j] = length[j];
+                // 10^(-3 length / (t60 rate)): the line's share of 60 dB in the decay time.
+                gain[j] = hn::Exp (d, hn::Mul (hn::Div (hn::Mul (minusThree, length[j]), denominator), ln10));
             }
-            const float g = gainValue[(size_t) k];
-
-            auto& damp = dampState[(size_t) k];
-            damp += (g * h[k] * 0.35355338f - damp) * d;
-            lines[(size_t) k].write (damp + v);
+            gainsValid = true;
         }
 
-        float tapL = (o[0] - o[2] + o[4] - o[6]) * 0.5f;
-        float tapR = (o[1] - o[3] + o[5] - o[7]) * 0.5f;
+        for (int j = 0; j < numVectors; ++j)
+        {
+            damp[j] = hn::Add (damp[j], hn::Mul (hn::Sub (hn::Mul (hn::Mul (gain[j], h[j]), scale), damp[j]), dampCoefficient));
+            hn::Store (hn::Add (damp[j], v), d, feed + (size_t) j * lanes);
+            hn::Store (o[j], d, out + (size_t) j * lanes);
+            hn::Store (hn::Add (lineStart[j], writePos[j]), di, slot + (size_t) j * lanes);
+            const VI next = hn::Add (writePos[j], one);
+            writePos[j] = hn::IfThenElseZero (hn::Lt (next, lineLength[j]), next);
+        }
+        // No scatter below AVX-512: the eight writes go one by one.
+        for (int k = 0; k < NetworkReverb::numLines; ++k)
+            storage[slot[k]] = feed[k];
+
+        tapped[2 * i] = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
+        tapped[2 * i + 1] = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
+    }
+
+    // The cuts and the mix only take the network's taps.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float tapL = tapped[2 * i];
+        float tapR = tapped[2 * i + 1];
 
         // Low cut: two one-pole high-pass stages per channel.
         for (int stage = 0; stage < 2; ++stage)
         {
-            auto& sL = toneState[(size_t) (stage * 2)];
-            auto& sR = toneState[(size_t) (stage * 2 + 1)];
-            sL += (tapL - sL) * cLo;
+            auto& sL = tone[stage * 2];
+            auto& sR = tone[stage * 2 + 1];
+            sL += (tapL - sL) * c.cLo;
             tapL = tapL - sL;
-            sR += (tapR - sR) * cLo;
+            sR += (tapR - sR) * c.cLo;
             tapR = tapR - sR;
         }
         // High cut: two one-pole low-pass stages per channel.
         for (int stage = 0; stage < 2; ++stage)
         {
-            auto& sL = toneState[(size_t) (4 + stage * 2)];
-            auto& sR = toneState[(size_t) (4 + stage * 2 + 1)];
-            sL += (tapL - sL) * cHi;
+            auto& sL = tone[4 + stage * 2];
+            auto& sR = tone[4 + stage * 2 + 1];
+            sL += (tapL - sL) * c.cHi;
             tapL = sL;
-            sR += (tapR - sR) * cHi;
+            sR += (tapR - sR) * c.cHi;
             tapR = sR;
         }
 
-        const float phi = wetAmount * 1.5707964f * 0.55f;
+        wet += (c.w - wet) * 0.002f;
+        const float phi = wet * 1.5707964f * 0.55f;
         const auto key = bitsOf (phi);
         if (! mixKeyValid || key != mixKey)
         {
@@ -197,4 +274,127 @@ void NetworkReverb::process (float* left, float* right, int numSamples, const Re
         left[i] = mixDry * left[i] + mixWet * tapL;
         right[i] = mixDry * right[i] + mixWet * tapR;
     }
+
+    s.wet = wet;
+    s.lfoPhase = lfoPhase;
+    std::copy (tone, tone + 8, s.toneState.begin());
+    s.mixDry = mixDry;
+    s.mixWet = mixWet;
+    s.mixKey = mixKey;
+    s.mixKeyValid = mixKeyValid;
+    s.gainsValid = gainsValid;
+
+    for (int j = 0; j < numVectors; ++j)
+    {
+        const size_t at = (size_t) j * lanes;
+        hn::Store (length[j], d, s.currentLength.data() + at);
+        hn::Store (writePos[j], di, s.writePos.data() + at);
+        hn::Store (damp[j], d, s.dampState.data() + at);
+        hn::Store (gain[j], d, s.gainValue.data() + at);
+        hn::Store (gainLength[j], d, s.gainLength.data() + at);
+    }
 }
+} // namespace HWY_NAMESPACE
+} // namespace tonvalereverb
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tonvalereverb
+{
+HWY_EXPORT (RunNetwork);
+HWY_EXPORT (TargetName);
+} // namespace tonvalereverb
+
+using namespace tonvalereverb;
+
+void NetworkReverb::prepare (double sr, int maximumBlockSize)
+{
+    // The kernel works in stretches of at most this many samples.
+    const int stretch = std::max (1, std::min (maximumBlockSize, 4096));
+    state.diffused.assign ((size_t) stretch, 0.0f);
+    state.modulation.assign ((size_t) stretch * numLines, 0.0f);
+    state.tapped.assign ((size_t) stretch * 2, 0.0f);
+
+    sampleRate = (float) sr;
+    const float a = (float) (sr / 44100.0);
+
+    std::int32_t start = 0;
+    for (int k = 0; k < numLines; ++k)
+    {
+        const float nominal = a * lineBaseLength[k];
+        state.nominalLength[(size_t) k] = nominal;
+        // Room for the longest look-back (2.2 x nominal plus modulation) with margin.
+        state.lineLength[(size_t) k] = 64 - (int) (-2.3f * nominal) + 4;
+        state.lineStart[(size_t) k] = start;
+        start += state.lineLength[(size_t) k];
+    }
+    state.lineStorage.assign ((size_t) start, 0.0f);
+
+    for (int c = 0; c < numChains; ++c)
+        for (int j = 0; j < allpassesPerChain; ++j)
+            state.diffusers[(size_t) c][(size_t) j].resize ((int) ((a * allpassBaseLength[j]) * chainFactor[c]) + 1);
+
+    state.preDelay.resize (8 + (int) (0.08 * sr));
+    reset();
+
+    // The first dispatch picks the instruction set; done here, off the audio thread.
+    HWY_DYNAMIC_DISPATCH (RunNetwork) (state, CallConstants {}, nullptr, nullptr, 0);
+}
+
+void NetworkReverb::reset() noexcept
+{
+    std::fill (state.lineStorage.begin(), state.lineStorage.end(), 0.0f);
+    state.writePos.fill (0);
+    state.currentLength = state.nominalLength;
+    for (auto& chain : state.diffusers)
+        for (auto& allpass : chain)
+            allpass.clear();
+    state.preDelay.clear();
+    state.dampState.fill (0.0f);
+    state.toneState.fill (0.0f);
+    state.lfoPhase = 0.0f;
+    state.wet = 0.0f;
+    state.gainsValid = false;
+    state.mixKeyValid = false;
+}
+
+void NetworkReverb::process (float* left, float* right, int numSamples, const ReverbSettings& settings) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const float sr = sampleRate;
+    const float lo = clampEffectValue (settings.lowCut, 20.0f, 1000.0f);
+    const float hi = settings.highCut < 1000.0f ? 1000.0f : std::min (0.45f * sr, settings.highCut);
+    // A NaN room counts as the smallest room: every length, look-back and gain below
+    // stays finite, so no read position can leave its buffer.
+    const float s = clampEffectValue (settings.room, 0.0f, 1.0f);
+    const float t60 = 3.3f * s * s + 0.5f + 1.2f * s;
+
+    CallConstants c;
+    c.cLo = 1.0f - std::exp (-twoPi * lo / sr);
+    c.cHi = 1.0f - std::exp (-twoPi * hi / sr);
+    c.q = 0.7f + 1.5f * s;
+    c.w = settings.on ? clampEffectValue (settings.amount, 0.0f, 1.0f) : 0.0f;
+    c.p = 0.012f * sr;
+    c.d = (1.0f - 0.5f * s) * 0.4f + 0.22f;
+    c.lfoStep = 0.35f / sr;
+    c.decayDenominator = t60 * sr;
+
+    // A different denominator makes every stored gain stale.
+    if (bitsOf (c.decayDenominator) != bitsOf (state.gainDenominator))
+    {
+        state.gainDenominator = c.decayDenominator;
+        state.gainsValid = false;
+    }
+
+    const int stretch = (int) state.diffused.size();
+    for (int start = 0; start < numSamples; start += stretch)
+        HWY_DYNAMIC_DISPATCH (RunNetwork) (state, c, left + start, right + start, std::min (stretch, numSamples - start));
+}
+
+const char* ReverbKernel::selectedName() noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (TargetName)();
+}
+#endif // HWY_ONCE

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The values of one reverb call.
 struct ReverbSettings
@@ -15,9 +16,52 @@ struct ReverbSettings
     float highCut = 20000.0f;
 };
 
+// The network's working state: private to NetworkReverb, and laid out for its vector
+// kernels, which take the eight lines as one eight-wide vector.
+struct ReverbNetworkState
+{
+    static constexpr int numLines = 8;
+
+    // The eight lines one after another in one allocation, so that the eight reads of a
+    // sample are one gather from one base; each line is its own circle.
+    std::vector<float> lineStorage;
+    alignas (32) std::array<std::int32_t, numLines> lineStart {};
+    alignas (32) std::array<std::int32_t, numLines> lineLength {};
+    alignas (32) std::array<std::int32_t, numLines> writePos {};
+    alignas (32) std::array<float, numLines> nominalLength {};
+    alignas (32) std::array<float, numLines> currentLength {};
+    alignas (32) std::array<float, numLines> dampState {};
+    // A decay gain depends only on its line's length and the call's decay denominator:
+    // while no length moves, the last gains are the gains. gainsValid is cleared when the
+    // denominator changes.
+    alignas (32) std::array<float, numLines> gainLength {};
+    alignas (32) std::array<float, numLines> gainValue {};
+    bool gainsValid = false;
+    float gainDenominator = 0.0f;
+
+    // A stretch's diffused input, its eight modulation offsets per sample and the
+    // network's two taps per sample, sized by prepare for the largest block.
+    std::vector<float> diffused;
+    std::vector<float> modulation;
+    std::vector<float> tapped;
+
+    std::array<std::array<DelayBuffer, 4>, 2> diffusers;
+    DelayBuffer preDelay;
+    std::array<float, 8> toneState {};
+    float lfoPhase = 0.0f;
+    float wet = 0.0f;
+    // The mix gains depend only on the wet amount; keys compared bit for bit.
+    std::uint32_t mixKey = 0;
+    float mixDry = 1.0f;
+    float mixWet = 0.0f;
+    bool mixKeyValid = false;
+};
+
 // Eight-line feedback delay network with pre-delay, two allpass diffuser chains,
 // Walsh-Hadamard mixing, per-line decay and damping, and a low and high cut on the
 // stereo tail. The network runs on every sample; the on switch moves only the wet amount.
+// The eight lines run as one vector on the best instruction set of the CPU (chosen at
+// run time, from SSSE3 to AVX-512, with a portable fallback).
 //
 // Threads: prepare() sizes every buffer and belongs to the preparing thread, never while
 // process() may run. reset() and process() belong to the audio thread, which alone
@@ -25,44 +69,33 @@ struct ReverbSettings
 class NetworkReverb
 {
 public:
-    static constexpr int numLines = 8;
+    static constexpr int numLines = ReverbNetworkState::numLines;
     static constexpr int numChains = 2;
     static constexpr int allpassesPerChain = 4;
 
-    // Sizes every buffer for the rate, then resets. The network works sample by sample,
-    // so the block size sizes nothing.
+    // Sizes every buffer for the rate and the block size, then resets; longer calls are
+    // taken in stretches. Also makes the run-time choice of instruction set, so that the
+    // audio thread never does.
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
     void process (float* left, float* right, int numSamples, const ReverbSettings& settings) noexcept;
 
-    int lineBufferLength (int line) const noexcept { return lines[(size_t) line].length(); }
-    int allpassLength (int chain, int stage) const noexcept { return diffusers[(size_t) chain][(size_t) stage].length(); }
-    int preDelayLength() const noexcept { return preDelay.length(); }
-    float nominalLength (int line) const noexcept { return nominalLengths[(size_t) line]; }
-    float currentLength (int line) const noexcept { return currentLengths[(size_t) line]; }
-    float wet() const noexcept { return wetAmount; }
+    int lineBufferLength (int line) const noexcept { return state.lineLength[(size_t) line]; }
+    int allpassLength (int chain, int stage) const noexcept { return state.diffusers[(size_t) chain][(size_t) stage].length(); }
+    int preDelayLength() const noexcept { return state.preDelay.length(); }
+    float nominalLength (int line) const noexcept { return state.nominalLength[(size_t) line]; }
+    float currentLength (int line) const noexcept { return state.currentLength[(size_t) line]; }
+    float wet() const noexcept { return state.wet; }
 
 private:
     float sampleRate = 44100.0f;
-    std::array<DelayBuffer, numLines> lines;
-    std::array<float, numLines> nominalLengths {};
-    std::array<float, numLines> currentLengths {};
-    std::array<float, numLines> dampState {};
-    std::array<std::array<DelayBuffer, allpassesPerChain>, numChains> diffusers;
-    DelayBuffer preDelay;
-    std::array<float, 8> toneState {};
-    float lfoPhase = 0.0f;
-    float wetAmount = 0.0f;
-
-    // A decay gain depends only on its line's length and the call's decay denominator,
-    // and the mix gains only on the wet amount: once a glide has settled, the last
-    // results are the results. Keys are compared bit for bit.
-    std::array<std::uint32_t, numLines> gainKey {};
-    std::array<float, numLines> gainValue {};
-    std::uint32_t gainDenominatorKey = 0;
-    bool gainKeysValid = false;
-    std::uint32_t mixKey = 0;
-    float mixDry = 1.0f;
-    float mixWet = 0.0f;
-    bool mixKeyValid = false;
+    ReverbNetworkState state;
 };
+
+// The instruction-set paths of the network.
+namespace ReverbKernel
+{
+// Highway's name of the path that process() takes on this CPU now ("AVX2", "SSE4", ...);
+// follows hwy::SetSupportedTargetsForTest, so a test can see which path it forced.
+const char* selectedName() noexcept;
+} // namespace ReverbKernel

@@ -3,6 +3,11 @@
 #include "ReverbReference.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 using namespace effecttest;
 
@@ -259,31 +264,113 @@ TEST (Reverb, ReadsStayInsideTheBuffersForAnyRoomValue)
     }
 }
 
-// process reuses a decay gain or mix gain while its inputs are unchanged; the result must
-// be the same, bit for bit, as the reference recomputing everything on every sample, through glides,
-// size changes, switching and amount changes.
-TEST (Reverb, ReusingUnchangedGainsGivesIdenticalOutput)
+// The network's vector kernels round the sines, decay gains and interpolations
+// differently in the last bits from the scalar reference. A read position near 7000
+// samples is itself rounded to about 5e-4 of a sample, so a last-bit change in a sine
+// now and then moves a read by that much; on full-scale white noise (the steepest input)
+// these add up through the feedback to a few 1e-4 at most (about -70 dB), on impulses
+// to about 1e-5.
+constexpr float referenceTolerance = 1e-3f;
+constexpr float impulseTolerance = 1e-4f;
+
+// The settings of block b in a schedule that glides the lengths, changes the size,
+// switches the reverb off and on, changes the amount and the low cut, and ends in a tail.
+ReverbSettings changingSettings (int b)
 {
-    auto reused = prepared (48000.0);
-    ReverbReference fresh (48000.0);
+    auto r = switchedOn();
+    r.room = b < 150 ? 0.4f : (b < 250 ? 0.9f : 0.1f);
+    r.on = b < 200 || b >= 260;
+    r.amount = b < 320 ? 0.35f : 1.0f;
+    r.lowCut = b < 100 ? 20.0f : 150.0f;
+    return r;
+}
+
+// The largest difference, over both channels, between the network and the scalar
+// reference processing the same input block by block with the settings of `schedule`.
+template <typename Schedule>
+float largestDifferenceFromReference (const Stereo& input, double rate, Schedule&& schedule)
+{
+    auto reverb = prepared (rate);
+    ReverbReference reference (rate);
+    auto out = input, expected = input;
+    for (int start = 0, b = 0; start < input.size(); start += blockSize, ++b)
+    {
+        const int n = std::min (blockSize, input.size() - start);
+        const auto r = schedule (b);
+        reverb.process (out.left.data() + start, out.right.data() + start, n, r);
+        reference.process (expected.left.data() + start, expected.right.data() + start, n, r);
+    }
+    float largest = 0.0f;
+    for (size_t i = 0; i < (size_t) input.size(); ++i)
+        largest = std::max ({ largest, std::abs (out.left[i] - expected.left[i]), std::abs (out.right[i] - expected.right[i]) });
+    return largest;
+}
+
+// process reuses a decay gain or mix gain while its inputs are unchanged; a stale gain
+// would take the output away from the reference, which recomputes everything on every
+// sample, through glides, size changes, switching and amount changes.
+TEST (Reverb, ReusingUnchangedGainsStaysWithTheReference)
+{
     const int blocks = 400;
     auto signal = noise (blockSize * blocks, 0.4f, 17);
     for (int i = 380 * blockSize; i < signal.size(); ++i)
         signal.left[(size_t) i] = signal.right[(size_t) i] = 0.0f; // a tail into silence
-    auto reference = signal;
-    for (int b = 0; b < blocks; ++b)
+    const float difference = largestDifferenceFromReference (signal, 48000.0, changingSettings);
+    std::printf ("largest difference from the reference through changing settings: %g\n", (double) difference);
+    EXPECT_LE (difference, referenceTolerance);
+}
+
+// Four seconds of full-scale input, noise and impulses.
+TEST (Reverb, FullScaleInputStaysWithTheReference)
+{
+    const double rate = 48000.0;
+    const int length = (int) (4.0 * rate);
+    Stereo impulses (length);
+    for (int i = 0; i < length; i += (int) (0.7 * rate))
+    {
+        impulses.left[(size_t) i] = 1.0f;
+        impulses.right[(size_t) (i + 100)] = -1.0f;
+    }
+    struct Case { const char* name; Stereo input; float room, amount, tolerance; };
+    const Case cases[] = {
+        { "full-scale noise, size 0.4", noise (length, 1.0f, 5), 0.4f, 1.0f, referenceTolerance },
+        { "full-scale noise, size 1", noise (length, 1.0f, 6), 1.0f, 1.0f, referenceTolerance },
+        { "impulses, size 1", impulses, 1.0f, 1.0f, impulseTolerance },
+        { "impulses, size 0", impulses, 0.0f, 0.35f, impulseTolerance },
+    };
+    for (const auto& c : cases)
     {
         auto r = switchedOn();
-        r.room = b < 150 ? 0.4f : (b < 250 ? 0.9f : 0.1f);
-        r.on = b < 200 || b >= 260;
-        r.amount = b < 320 ? 0.35f : 1.0f;
-        r.lowCut = b < 100 ? 20.0f : 150.0f;
-        float* l = signal.left.data() + b * blockSize;
-        float* rr = signal.right.data() + b * blockSize;
-        float* lRef = reference.left.data() + b * blockSize;
-        float* rRef = reference.right.data() + b * blockSize;
-        reused.process (l, rr, blockSize, r);
-        fresh.process (lRef, rRef, blockSize, r);
-        ASSERT_TRUE (std::equal (l, l + blockSize, lRef) && std::equal (rr, rr + blockSize, rRef)) << "block " << b;
+        r.room = c.room;
+        r.amount = c.amount;
+        const float difference = largestDifferenceFromReference (c.input, rate, [&] (int) { return r; });
+        std::printf ("largest difference from the reference, %s: %g\n", c.name, (double) difference);
+        EXPECT_LE (difference, c.tolerance) << c.name;
     }
+}
+
+// Every instruction-set path that this CPU runs, forced in turn, stays with the reference.
+TEST (Reverb, EveryInstructionSetPathStaysWithTheReference)
+{
+    const auto input = noise (blockSize * 200, 1.0f, 23);
+    const auto supported = hwy::SupportedAndGeneratedTargets();
+    std::string ran, skipped;
+    for (const std::int64_t target : { (std::int64_t) HWY_SCALAR, (std::int64_t) HWY_EMU128, (std::int64_t) HWY_SSSE3, (std::int64_t) HWY_SSE4,
+                                       (std::int64_t) HWY_AVX2, (std::int64_t) HWY_AVX3, (std::int64_t) HWY_AVX3_DL })
+    {
+        if (std::find (supported.begin(), supported.end(), target) == supported.end())
+        {
+            skipped += std::string (" ") + hwy::TargetName (target);
+            continue;
+        }
+        hwy::SetSupportedTargetsForTest (target);
+        SCOPED_TRACE (hwy::TargetName (target));
+        EXPECT_STREQ (ReverbKernel::selectedName(), hwy::TargetName (target));
+        const float difference = largestDifferenceFromReference (input, 48000.0, changingSettings);
+        EXPECT_LE (difference, referenceTolerance);
+        ran += std::string (" ") + hwy::TargetName (target) + " (" + std::to_string (difference) + ")";
+    }
+    hwy::SetSupportedTargetsForTest (0);
+    std::printf ("reverb paths checked:%s; not built or not on this CPU:%s\n", ran.c_str(), skipped.empty() ? " none" : skipped.c_str());
+    EXPECT_FALSE (ran.empty());
 }
