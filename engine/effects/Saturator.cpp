@@ -286,25 +286,9 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
     float* yL = wetLeft.data();
     float* yR = wetRight.data();
 
-    if (s.mode == rate)
-    {
-        for (int i = 0; i < active; ++i)
-        {
-            const float d = settled ? drive : driveAt[(size_t) i];
-            const float period = 39.0f * d * d + 1.0f;
-            holdPhase += 1.0f;
-            holdPeriod = period;
-            if (holdPhase >= period)
-            {
-                holdPhase -= period;
-                holdLeft = left[i];
-                holdRight = right[i];
-            }
-            yL[i] = holdLeft * 0.9f;
-            yR[i] = holdRight * 0.9f;
-        }
-    }
-    else
+    // The Rate mode's hold is recursive: it runs in the loop below, with the filters.
+    const bool holding = s.mode == rate;
+    if (! holding)
     {
         // The curve depends only on the mode and r: once the drive has settled, the last
         // one is the one to use (r compared bit for bit).
@@ -365,7 +349,27 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
     {
         const float xL = left[i];
         const float xR = right[i];
-        float wL = yL[i], wR = yR[i];
+        float wL, wR;
+        if (holding)
+        {
+            const float d = settled ? drive : driveAt[(size_t) i];
+            const float period = 39.0f * d * d + 1.0f;
+            holdPhase += 1.0f;
+            holdPeriod = period;
+            if (holdPhase >= period)
+            {
+                holdPhase -= period;
+                holdLeft = xL;
+                holdRight = xR;
+            }
+            wL = holdLeft * 0.9f;
+            wR = holdRight * 0.9f;
+        }
+        else
+        {
+            wL = yL[i];
+            wR = yR[i];
+        }
 
         dcL += (wL - dcL) * cDC;
         wL -= dcL;
