@@ -1,18 +1,179 @@
+// The shaping kernels are compiled once per instruction set: Highway includes this
+// file again for every target it builds.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "effects/Saturator.cpp"
+#include <hwy/foreach_target.h>
+
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef TONVALE_SATURATION_JOB
+#define TONVALE_SATURATION_JOB
+namespace saturationkernel
+{
+// One channel pair of a chunk to shape. The drive factor r and the curve's normaliser or
+// step count are either one value for the chunk or one per sample.
+struct ShapeJob
+{
+    int shape;                // soft, tube, hard, fold or bits
+    const float* inLeft;
+    const float* inRight;
+    float* outLeft;
+    float* outRight;
+    int numSamples;
+    const float* rPerSample;  // nullptr: rConstant for every sample
+    const float* scalePerSample;
+    float rConstant;
+    float scaleConstant;
+    float tubeOffset;         // tanh (0.28), as the scalar code rounds it
+};
+} // namespace saturationkernel
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace saturationkernel
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// clampEffectValue lane by lane, a NaN giving the lower bound as there.
+template <class D, class V>
+HWY_INLINE V clampLanes (D d, V v, float lower, float upper)
+{
+    const auto lo = hn::Set (d, lower), hi = hn::Set (d, upper);
+    const V atLeast = hn::IfThenElse (hn::Ge (v, lo), v, lo);
+    return hn::IfThenElse (hn::Gt (atLeast, hi), hi, atLeast);
+}
+
+// std::round (half away from zero), exactly: v - trunc (v) is exact in float.
+template <class D, class V>
+HWY_INLINE V roundHalfAway (D d, V v)
+{
+    const V t = hn::Trunc (v);
+    const V away = hn::CopySignToAbs (hn::Set (d, 1.0f), v);
+    return hn::IfThenElse (hn::Ge (hn::Abs (hn::Sub (v, t)), hn::Set (d, 0.5f)), hn::Add (t, away), t);
+}
+
+// The curves of the scalar code, each lane on its own. Hard, Bits and the clamps round
+// exactly as there; Soft, Tube and Fold differ by the vector tanh's and sin's few ULP.
+template <int Shape, class D, class V>
+HWY_INLINE V shapeLanes (D d, V x, V r, V scale, V tubeOffset)
+{
+    if constexpr (Shape == 1) // tube
+        return hn::Div (hn::Sub (hn::Tanh (d, hn::Add (hn::Mul (x, r), hn::Set (d, 0.28f))), tubeOffset), scale);
+    else if constexpr (Shape == 2) // hard
+        return hn::Mul (clampLanes (d, hn::Mul (x, r), -1.0f, 1.0f), hn::Set (d, 0.85f));
+    else if constexpr (Shape == 3) // fold
+        return hn::Mul (hn::Sin (d, clampLanes (d, hn::Mul (hn::Mul (hn::Set (d, 1.1f), x), r), -3.0f, 3.0f)),
+                        hn::Set (d, 0.9f));
+    else if constexpr (Shape == 4) // bits
+        return hn::Mul (hn::Div (roundHalfAway (d, hn::Mul (clampLanes (d, x, -1.0f, 1.0f), scale)), scale),
+                        hn::Set (d, 0.9f));
+    else // soft
+        return hn::Div (hn::Tanh (d, hn::Mul (x, r)), scale);
+}
+
+// Full vectors along the chunk; a tail shorter than a vector goes through a padded copy,
+// so that every sample is shaped by the same lane arithmetic wherever it falls.
+template <int Shape>
+HWY_INLINE void shapeChunk (const ShapeJob& job)
+{
+    const hn::ScalableTag<float> d;
+    const size_t lanes = hn::Lanes (d);
+    const size_t n = (size_t) job.numSamples;
+    const auto offset = hn::Set (d, job.tubeOffset);
+    const bool perSample = job.rPerSample != nullptr;
+    const auto rFixed = hn::Set (d, job.rConstant);
+    const auto scaleFixed = hn::Set (d, job.scaleConstant);
+
+    auto one = [&] (const float* inL, const float* inR, const float* r, const float* scale, float* outL, float* outR)
+    {
+        const auto rv = perSample ? hn::LoadU (d, r) : rFixed;
+        const auto sv = perSample ? hn::LoadU (d, scale) : scaleFixed;
+        hn::StoreU (shapeLanes<Shape> (d, hn::LoadU (d, inL), rv, sv, offset), d, outL);
+        hn::StoreU (shapeLanes<Shape> (d, hn::LoadU (d, inR), rv, sv, offset), d, outR);
+    };
+
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        one (job.inLeft + i, job.inRight + i, perSample ? job.rPerSample + i : nullptr,
+             perSample ? job.scalePerSample + i : nullptr, job.outLeft + i, job.outRight + i);
+
+    if (i < n)
+    {
+        constexpr size_t maxLanes = HWY_MAX_BYTES / sizeof (float);
+        HWY_ALIGN float inL[maxLanes] = {}, inR[maxLanes] = {}, r[maxLanes], scale[maxLanes], outL[maxLanes], outR[maxLanes];
+        for (size_t k = 0; k < maxLanes; ++k)
+        {
+            r[k] = job.rConstant;
+            scale[k] = job.scaleConstant;
+        }
+        for (size_t k = 0; i + k < n; ++k)
+        {
+            inL[k] = job.inLeft[i + k];
+            inR[k] = job.inRight[i + k];
+            if (perSample)
+            {
+                r[k] = job.rPerSample[i + k];
+                scale[k] = job.scalePerSample[i + k];
+            }
+        }
+        one (inL, inR, r, scale, outL, outR);
+        for (size_t k = 0; i + k < n; ++k)
+        {
+            job.outLeft[i + k] = outL[k];
+            job.outRight[i + k] = outR[k];
+        }
+    }
+}
+
+void ShapeStretch (const ShapeJob* job)
+{
+    switch (job->shape)
+    {
+        case 1: shapeChunk<1> (*job); break;
+        case 2: shapeChunk<2> (*job); break;
+        case 3: shapeChunk<3> (*job); break;
+        case 4: shapeChunk<4> (*job); break;
+        default: shapeChunk<0> (*job); break;
+    }
+}
+
+std::int64_t CompiledTarget() { return HWY_TARGET; }
+} // namespace HWY_NAMESPACE
+} // namespace saturationkernel
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
 #include "Saturator.h"
 
 #include "EffectClamp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+// Everything below is compiled for baseline x86-64 (no fused multiply-add), so that the
+// smoothing, the DC blockers, the followers, the match gain and the Rate mode's hold
+// round exactly as they always have; only the shaping runs in the vector kernels above.
+
+namespace saturationkernel
+{
+HWY_EXPORT (ShapeStretch);
+HWY_EXPORT (CompiledTarget);
+} // namespace saturationkernel
+
 namespace
 {
-// What the shaping of modes 0 to 4 needs besides the sample, worked out once per sample
-// for both channels: the drive factor and the mode's normaliser or step count.
+// The shaping curve of a mode: the drive factor r and the mode's normaliser or step count.
 struct Curve
 {
     int mode;
-    float r;
     float scale;
 };
 
@@ -20,32 +181,44 @@ Curve curveFor (int mode, float r) noexcept
 {
     switch (mode)
     {
-        case Saturator::tube: return { mode, r, std::tanh (0.9f * r + 0.2f) };
+        case Saturator::tube: return { mode, std::tanh (0.9f * r + 0.2f) };
         case Saturator::hard:
-        case Saturator::fold: return { mode, r, 1.0f };
+        case Saturator::fold: return { mode, 1.0f };
         // The drive picks the resolution; the input itself is not amplified.
-        case Saturator::bits: return { mode, r, std::pow (2.0f, 11.0f - 8.0f * std::sqrt (clampEffectValue ((r - 1.0f) / 17.0f, 0.0f, 1.0f))) };
-        default: return { Saturator::soft, r, std::tanh (r) };
-    }
-}
-
-float shape (const Curve& k, float x) noexcept
-{
-    switch (k.mode)
-    {
-        case Saturator::tube: return (std::tanh (x * k.r + 0.28f) - std::tanh (0.28f)) / k.scale;
-        case Saturator::hard: return clampEffectValue (x * k.r, -1.0f, 1.0f) * 0.85f;
-        case Saturator::fold: return std::sin (clampEffectValue (1.1f * x * k.r, -3.0f, 3.0f)) * 0.9f;
-        case Saturator::bits: return std::round (clampEffectValue (x, -1.0f, 1.0f) * k.scale) / k.scale * 0.9f;
-        default: return std::tanh (x * k.r) / k.scale;
+        case Saturator::bits: return { mode, std::pow (2.0f, 11.0f - 8.0f * std::sqrt (clampEffectValue ((r - 1.0f) / 17.0f, 0.0f, 1.0f))) };
+        default: return { Saturator::soft, std::tanh (r) };
     }
 }
 } // namespace
 
+bool SaturationKernel::isAvailable (std::int64_t target) noexcept
+{
+    if ((target & (target - 1)) != 0 || (target & (HWY_TARGETS)) == 0)
+        return false;
+    // The baseline target is the fallback that always runs; hwy::SupportedTargets()
+    // reports the test mock while one is set.
+    return target == HWY_STATIC_TARGET || (target & hwy::SupportedTargets()) != 0;
+}
+
+std::int64_t SaturationKernel::selected() noexcept
+{
+    // The first dispatch picks the best target the CPU (or the test mock) allows.
+    return HWY_DYNAMIC_DISPATCH (saturationkernel::CompiledTarget)();
+}
+
 void Saturator::prepare (double newSampleRate, int /*maximumBlockSize*/)
 {
     sampleRate = (float) newSampleRate;
+    chooseKernel();
     reset();
+}
+
+void Saturator::chooseKernel() noexcept
+{
+    // Resolved while preparing, so that the audio thread only ever calls through the
+    // pointer: Highway's first dispatch detects the CPU.
+    kernelTarget = SaturationKernel::selected();
+    shapeKernel = &HWY_DYNAMIC_DISPATCH (saturationkernel::ShapeStretch);
 }
 
 void Saturator::reset() noexcept
@@ -62,31 +235,125 @@ void Saturator::process (float* left, float* right, int numSamples, const Satura
     if (numSamples <= 0)
         return;
 
-    const bool on = settings.on;
-    const int mode = settings.mode;
-    const bool match = settings.match;
-    const float driveTarget = settings.drive;
+    if (shapeKernel == nullptr)
+        chooseKernel(); // only without prepare(), which the chain always calls first
 
     const float sr = sampleRate;
-    const float target = on ? 1.0f : 0.0f;
-    const float cF = 1.0f - std::exp (-1.0f / (sr * 0.06f));
-    const float cDC = 1.0f - std::exp (-75.398224f / sr);
-    const float driveGoal = clampEffectValue (driveTarget, 0.0f, 1.0f);
+    Stretch s;
+    s.on = settings.on;
+    s.mode = settings.mode;
+    s.match = settings.match;
+    s.target = s.on ? 1.0f : 0.0f;
+    s.cF = 1.0f - std::exp (-1.0f / (sr * 0.06f));
+    s.cDC = 1.0f - std::exp (-75.398224f / sr);
+    s.driveGoal = clampEffectValue (settings.drive, 0.0f, 1.0f);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start), s);
+}
+
+void Saturator::processChunk (float* left, float* right, int n, const Stretch& s) noexcept
+{
+    // The on/off and drive glides do not depend on the signal. Once both sit at their
+    // fixed points (the next step rounds back to the same value) they stay there, and
+    // every sample of the chunk uses the same mix, drive and curve.
+    const bool settled = mix + (s.target - mix) * 0.01f == mix && drive + (s.driveGoal - drive) * 0.01f == drive;
+
+    // While fading out the mix only falls, so the samples left untouched are the last ones.
+    int active = n;
+    if (settled)
     {
-        mix += (target - mix) * 0.01f;
-        drive += (driveGoal - drive) * 0.01f;
-        if (mix < 0.0005f && ! on)
-            continue;
+        if (mix < 0.0005f && ! s.on)
+            return;
+    }
+    else
+    {
+        active = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            mix += (s.target - mix) * 0.01f;
+            drive += (s.driveGoal - drive) * 0.01f;
+            if (mix < 0.0005f && ! s.on)
+                continue;
+            mixAt[(size_t) i] = mix;
+            driveAt[(size_t) i] = drive;
+            active = i + 1;
+        }
+    }
+    if (active == 0)
+        return;
 
+    float* yL = wetLeft.data();
+    float* yR = wetRight.data();
+
+    // The Rate mode's hold is recursive: it runs in the loop below, with the filters.
+    const bool holding = s.mode == rate;
+    if (! holding)
+    {
+        // The curve depends only on the mode and r: once the drive has settled, the last
+        // one is the one to use (r compared bit for bit).
+        auto curveAt = [this, &s] (float r) noexcept
+        {
+            std::uint32_t rBits;
+            std::memcpy (&rBits, &r, sizeof rBits);
+            if (! curveValid || s.mode != curveMode || rBits != curveDriveBits)
+            {
+                const auto fresh = curveFor (s.mode, r);
+                curveMode = s.mode;
+                curveDriveBits = rBits;
+                curveShape = fresh.mode;
+                curveScale = fresh.scale;
+                curveValid = true;
+            }
+        };
+
+        saturationkernel::ShapeJob job {};
+        job.inLeft = left;
+        job.inRight = right;
+        job.outLeft = yL;
+        job.outRight = yR;
+        job.numSamples = active;
+        job.tubeOffset = std::tanh (0.28f);
+
+        if (settled)
+        {
+            const float r = 17.0f * drive * drive + 1.0f;
+            curveAt (r);
+            job.rConstant = r;
+            job.scaleConstant = curveScale;
+        }
+        else
+        {
+            for (int i = 0; i < active; ++i)
+            {
+                const float d = driveAt[(size_t) i];
+                const float r = 17.0f * d * d + 1.0f;
+                curveAt (r);
+                rAt[(size_t) i] = r;
+                scaleAt[(size_t) i] = curveScale;
+            }
+            job.rPerSample = rAt.data();
+            job.scalePerSample = scaleAt.data();
+            job.rConstant = rAt[0];
+            job.scaleConstant = scaleAt[0];
+        }
+        // A mode change within a chunk is impossible (one mode per call), so the shape
+        // of the last curve is the chunk's.
+        job.shape = curveShape;
+        shapeKernel (&job);
+    }
+
+    // The recursive part, sample by sample.
+    const float cDC = s.cDC, cF = s.cF;
+    for (int i = 0; i < active; ++i)
+    {
         const float xL = left[i];
         const float xR = right[i];
-        float yL, yR;
-
-        if (mode == rate)
+        float wL, wR;
+        if (holding)
         {
-            const float period = 39.0f * drive * drive + 1.0f;
+            const float d = settled ? drive : driveAt[(size_t) i];
+            const float period = 39.0f * d * d + 1.0f;
             holdPhase += 1.0f;
             holdPeriod = period;
             if (holdPhase >= period)
@@ -95,42 +362,30 @@ void Saturator::process (float* left, float* right, int numSamples, const Satura
                 holdLeft = xL;
                 holdRight = xR;
             }
-            yL = holdLeft * 0.9f;
-            yR = holdRight * 0.9f;
+            wL = holdLeft * 0.9f;
+            wR = holdRight * 0.9f;
         }
         else
         {
-            // The curve depends only on the mode and r: once the drive has settled, the
-            // last one is the one to use (r compared bit for bit).
-            const float r = 17.0f * drive * drive + 1.0f;
-            std::uint32_t rBits;
-            std::memcpy (&rBits, &r, sizeof rBits);
-            if (! curveValid || mode != curveMode || rBits != curveDriveBits)
-            {
-                const auto fresh = curveFor (mode, r);
-                curveMode = mode;
-                curveDriveBits = rBits;
-                curveShape = fresh.mode;
-                curveScale = fresh.scale;
-                curveValid = true;
-            }
-            const Curve curve { curveShape, r, curveScale };
-            yL = shape (curve, xL);
-            yR = shape (curve, xR);
+            wL = yL[i];
+            wR = yR[i];
         }
 
-        dcL += (yL - dcL) * cDC;
-        yL -= dcL;
-        dcR += (yR - dcR) * cDC;
-        yR -= dcR;
+        dcL += (wL - dcL) * cDC;
+        wL -= dcL;
+        dcR += (wR - dcR) * cDC;
+        wR -= dcR;
 
         dryPow += ((xL * xL + xR * xR) * 0.5f - dryPow) * cF;
-        wetPow += ((yL * yL + yR * yR) * 0.5f - wetPow) * cF;
+        wetPow += ((wL * wL + wR * wR) * 0.5f - wetPow) * cF;
 
-        const float g = match ? clampEffectValue (std::sqrt ((dryPow + 1e-9f) / (wetPow + 1e-9f)), 0.25f, 4.0f) : 1.0f;
+        const float g = s.match ? clampEffectValue (std::sqrt ((dryPow + 1e-9f) / (wetPow + 1e-9f)), 0.25f, 4.0f) : 1.0f;
         gain += (g - gain) * 0.002f;
 
-        left[i] += (gain * yL - left[i]) * mix;
-        right[i] += (gain * yR - right[i]) * mix;
+        const float m = settled ? mix : mixAt[(size_t) i];
+        left[i] += (gain * wL - left[i]) * m;
+        right[i] += (gain * wR - right[i]) * m;
     }
 }
+
+#endif // HWY_ONCE

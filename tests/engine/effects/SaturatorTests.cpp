@@ -222,3 +222,113 @@ TEST (Saturator, FadingOutFreezesTheState)
     EXPECT_EQ (heard.matchGain(), deaf.matchGain());
     EXPECT_TRUE (saturated (heard, afterwards, onSetting) == saturated (deaf, afterwards, onSetting));
 }
+
+// ---------------------------------------------------------------------------------------
+// The vector curves against the scalar reference.
+
+#include "ScalarSaturator.h"
+
+#include <hwy/targets.h>
+
+#include <cstdio>
+
+namespace
+{
+// How far each mode's output may lie from the scalar reference on full-scale input.
+// Hard, Bits and Rate round exactly as the scalar code; Soft, Tube and Fold carry the
+// vector tanh's and sin's few ULP through the DC blocker and the match gain.
+struct ModeBound
+{
+    int mode;
+    float bound;
+};
+constexpr ModeBound modeBounds[] = {
+    { Saturator::soft, 1e-6f }, { Saturator::tube, 1e-6f }, { Saturator::hard, 0.0f },
+    { Saturator::fold, 1e-6f }, { Saturator::bits, 0.0f },  { Saturator::rate, 0.0f },
+};
+
+std::vector<Stereo> fullScaleSignals()
+{
+    return { noise (20000, 1.0f, 11), sine (20000, 110.0, rate, 1.0f), sine (20000, 3100.0, rate, 1.0f) };
+}
+
+// The largest difference between Saturator and the reference over a run that glides in
+// from reset, settles, glides to another drive, fades out and back in, in stretches of
+// uneven lengths (so that every sample position in a vector and in a tail is met).
+float largestDifference (const Stereo& input, int mode, bool match)
+{
+    Saturator vectorised;
+    vectorised.prepare (rate, blockSize);
+    ScalarSaturator reference;
+    reference.prepare (rate);
+    Stereo a = input, b = input;
+    const int lengths[] = { 512, 37, 1, 300, 333, 256, 511, 3 };
+    float worst = 0.0f;
+    int start = 0;
+    for (int k = 0; start < input.size(); ++k)
+    {
+        const int n = std::min (lengths[k % 8], input.size() - start);
+        const float share = (float) start / (float) input.size();
+        const SaturationSettings p { share < 0.6f || share > 0.75f, share < 0.4f ? 0.8f : 0.3f, mode, match };
+        vectorised.process (a.left.data() + start, a.right.data() + start, n, p);
+        reference.process (b.left.data() + start, b.right.data() + start, n, p);
+        for (int i = start; i < start + n; ++i)
+            worst = std::max ({ worst, std::abs (a.left[(size_t) i] - b.left[(size_t) i]),
+                                std::abs (a.right[(size_t) i] - b.right[(size_t) i]) });
+        start += n;
+    }
+    return worst;
+}
+
+void expectEveryModeWithinItsBound (const char* path)
+{
+    const auto signals = fullScaleSignals();
+    for (const auto& m : modeBounds)
+        for (const bool match : { false, true })
+        {
+            float worst = 0.0f;
+            for (const auto& s : signals)
+                worst = std::max (worst, largestDifference (s, m.mode, match));
+            EXPECT_LE (worst, m.bound) << path << ", mode " << m.mode << (match ? ", matched" : "");
+            std::printf ("[ %s ] mode %d%s: largest difference %.3g\n", path, m.mode, match ? " matched" : "", (double) worst);
+        }
+}
+
+// Forces one Highway target for the scope, then lets the CPU choose again.
+struct ForcedTarget
+{
+    explicit ForcedTarget (std::int64_t target) { hwy::SetSupportedTargetsForTest (target); }
+    ~ForcedTarget() { hwy::SetSupportedTargetsForTest (0); }
+};
+} // namespace
+
+TEST (Saturator, VectorCurvesStayWithinTheirBoundOfTheScalarReference)
+{
+    EXPECT_TRUE (SaturationKernel::isAvailable (SaturationKernel::selected()));
+    expectEveryModeWithinItsBound (hwy::TargetName (SaturationKernel::selected()));
+}
+
+TEST (Saturator, EachInstructionSetPathStaysWithinTheBound)
+{
+    int ran = 0;
+    // HWY_STATIC_TARGET is the baseline x86-64 fallback (SSE2, one lane at a time).
+    for (const std::int64_t target : { HWY_AVX3, HWY_AVX2, HWY_SSE4, HWY_SSSE3, HWY_STATIC_TARGET })
+    {
+        if (! SaturationKernel::isAvailable (target))
+        {
+            std::printf ("[ %s ] not available here, skipped\n", hwy::TargetName (target));
+            continue;
+        }
+        const ForcedTarget forced (target);
+        Saturator sat;
+        sat.prepare (rate, blockSize);
+        ASSERT_EQ (sat.instructionSet(), target) << hwy::TargetName (target);
+        expectEveryModeWithinItsBound (hwy::TargetName (target));
+        ++ran;
+    }
+    // At least the baseline path runs on every x86-64.
+    EXPECT_GE (ran, 1);
+    Saturator afterwards;
+    afterwards.prepare (rate, blockSize);
+    EXPECT_EQ (afterwards.instructionSet(), SaturationKernel::selected());
+}
