@@ -1,8 +1,9 @@
 # Tools that shorten the build where they are installed; the build works the same
 # without them.
 
-# ccache: a rebuild of objects already compiled with the same flags (a wiped build
-# folder, a branch switched back, juceaide at configure time) comes from the cache.
+# ccache: objects compiled before in the same build folder with the same flags (the
+# folder wiped and configured again, juceaide included; a branch switched back) come
+# from the cache. Separate build folders share nothing: their paths or flags differ.
 option(TONVALE_USE_CCACHE "Compile through ccache when it is installed" ON)
 if(TONVALE_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     find_program(TONVALE_CCACHE ccache)
