@@ -154,16 +154,90 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     // over the stretch first, so that the network's loop below carries only the lines.
     float* const diffused = s.diffused.data();
     float* const modulation = s.modulation.data();
+    // The eight offsets 1.6 sin (2 pi (rate phase + offset)) at one phase.
+    const auto sines = [&] (float phaseValue, V* into) {
+        const V phase = hn::Set (d, phaseValue);
+        for (int j = 0; j < numVectors; ++j)
+            into[j] = hn::Mul (depth, hn::Sin (d, hn::Mul (turn, hn::Add (hn::Mul (rate[j], phase), offset[j]))));
+    };
+    const auto storeModulation = [&] (int i, const V* values) {
+        for (int j = 0; j < numVectors; ++j)
+            hn::StoreU (values[j], d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes);
+    };
+
+    // The sines turn less than a thousandth of a turn in a segment of 16 samples, so
+    // between exact values at the segment's ends a straight line in the phase is within
+    // about 3e-7 of a sample of the sine: below the rounding of the read position itself.
+    // A segment in which the phase wraps (and the offsets jump) takes the exact sines on
+    // every sample. Segments are counted from the last reset, not from the call, and a
+    // call that ends inside one works out the rest of its phases (the step is the same on
+    // every call), so a block split into stretches gives the unsplit block's output.
+    constexpr int segment = ReverbNetworkState::modulationSegment;
+    int done = 0;
+    // The sines at the end of the last whole segment, which begin the next one.
+    V carried[numVectors];
+    bool haveCarried = false;
+    while (done < numSamples)
+    {
+        float phaseAt[segment];
+        bool wrapped = false;
+        float phase = s.segmentPhase;
+        for (int m = 0; m < segment; ++m)
+        {
+            phase += c.lfoStep;
+            if (phase > 1.0f)
+            {
+                phase -= 1.0f;
+                wrapped = true;
+            }
+            phaseAt[m] = phase;
+        }
+        const int from = s.segmentPosition;
+        const int to = std::min (segment, from + numSamples - done);
+        const float span = phaseAt[segment - 1] - s.segmentPhase;
+        V values[numVectors];
+        if (wrapped || ! (span > 0.0f))
+        {
+            for (int m = from; m < to; ++m)
+            {
+                sines (phaseAt[m], values);
+                storeModulation (done + m - from, values);
+            }
+            haveCarried = false;
+        }
+        else
+        {
+            V startSines[numVectors], slope[numVectors];
+            if (haveCarried)
+                std::copy (carried, carried + numVectors, startSines);
+            else
+                sines (s.segmentPhase, startSines);
+            sines (phaseAt[segment - 1], carried);
+            haveCarried = true;
+            for (int j = 0; j < numVectors; ++j)
+                slope[j] = hn::Sub (carried[j], startSines[j]);
+            const float perPhase = 1.0f / span;
+            for (int m = from; m < to; ++m)
+            {
+                const V w = hn::Set (d, m == segment - 1 ? 1.0f : (phaseAt[m] - s.segmentPhase) * perPhase);
+                for (int j = 0; j < numVectors; ++j)
+                    values[j] = hn::MulAdd (slope[j], w, startSines[j]);
+                storeModulation (done + m - from, values);
+            }
+        }
+        done += to - from;
+        lfoPhase = phaseAt[to - 1];
+        if (to == segment)
+        {
+            s.segmentPhase = phaseAt[segment - 1];
+            s.segmentPosition = 0;
+        }
+        else
+            s.segmentPosition = to;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        lfoPhase += c.lfoStep;
-        if (lfoPhase > 1.0f)
-            lfoPhase -= 1.0f;
-        const V phase = hn::Set (d, lfoPhase);
-        for (int j = 0; j < numVectors; ++j)
-            hn::StoreU (hn::Mul (depth, hn::Sin (d, hn::Mul (turn, hn::Add (hn::Mul (rate[j], phase), offset[j])))),
-                       d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes);
-
         s.preDelay.write ((left[i] + right[i]) * 0.5f);
         const float u = s.preDelay.readBehind (c.p);
         float chainOut[NetworkReverb::numChains];
@@ -353,6 +427,8 @@ void NetworkReverb::reset() noexcept
     state.dampState.fill (0.0f);
     state.toneState.fill (0.0f);
     state.lfoPhase = 0.0f;
+    state.segmentPhase = 0.0f;
+    state.segmentPosition = 0;
     state.wet = 0.0f;
     state.gainsValid = false;
     state.mixKeyValid = false;

@@ -49,6 +49,11 @@ struct ReverbNetworkState
     DelayBuffer preDelay;
     std::array<float, 8> toneState {};
     float lfoPhase = 0.0f;
+    // The modulation's segment: the phase at its start and how many of its samples are
+    // done (see the kernel).
+    static constexpr int modulationSegment = 16;
+    float segmentPhase = 0.0f;
+    int segmentPosition = 0;
     float wet = 0.0f;
     // The mix gains depend only on the wet amount; keys compared bit for bit.
     std::uint32_t mixKey = 0;
