@@ -95,6 +95,31 @@ HWY_INLINE void hadamard (DV d, VV* h)
     }
 }
 
+// The slots `slot` and `slot` + 1 of the storage, lane by lane, into a and b.
+template <class DV, class VV, class VIV>
+HWY_INLINE void ReadPairs (DV d, const float* storage, VIV slot, VV& a, VV& b)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    if constexpr (hn::MaxLanes (DV()) == 8)
+    {
+        // Two adjacent floats are one 64-bit lane: two gathers of four pairs instead of
+        // two of eight floats. Lines 0 1 4 5 go in one, 2 3 6 7 in the other, so that a
+        // shuffle within each 128-bit half puts the lines back in order.
+        const __m256i bytes = _mm256_slli_epi32 (slot.raw, 2);
+        const __m256i zero = _mm256_setzero_si256();
+        const auto* base = reinterpret_cast<const double*> (storage);
+        const __m256 first = _mm256_castpd_ps (_mm256_i64gather_pd (base, _mm256_unpacklo_epi32 (bytes, zero), 1));
+        const __m256 second = _mm256_castpd_ps (_mm256_i64gather_pd (base, _mm256_unpackhi_epi32 (bytes, zero), 1));
+        a = VV { _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)) };
+        b = VV { _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)) };
+        return;
+    }
+#endif
+    const hn::RebindToSigned<DV> dsi;
+    a = hn::GatherIndex (d, storage, slot);
+    b = hn::GatherIndex (d, storage, hn::Add (slot, hn::Set (dsi, 1)));
+}
+
 void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, float* right, int numSamples)
 {
     const D d;
@@ -236,20 +261,62 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             s.segmentPosition = to;
     }
 
+    // The pre-delay's and the diffusers' buffers in locals, with the same arithmetic as
+    // DelayBuffer: a store into one buffer could otherwise be a store into another's
+    // bookkeeping, and every step would reload all of it.
+    struct Ring
+    {
+        float* data;
+        int length;
+        int position;
+    };
+    Ring pre { s.preDelay.buffer.data(), s.preDelay.length(), s.preDelay.writePos };
+    Ring ring[NetworkReverb::numChains][NetworkReverb::allpassesPerChain];
+    for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
+        for (int k = 0; k < NetworkReverb::allpassesPerChain; ++k)
+        {
+            auto& allpass = s.diffusers[(size_t) ch][(size_t) k];
+            ring[ch][k] = { allpass.buffer.data(), allpass.length(), allpass.writePos };
+        }
     for (int i = 0; i < numSamples; ++i)
     {
-        s.preDelay.write ((left[i] + right[i]) * 0.5f);
-        const float u = s.preDelay.readBehind (c.p);
+        pre.data[pre.position] = (left[i] + right[i]) * 0.5f;
+        if (++pre.position >= pre.length)
+            pre.position = 0;
+        float at = (float) pre.position - c.p;
+        while (at < 0.0f)
+            at += (float) pre.length;
+        int i0 = (int) at;
+        const float frac = at - (float) i0;
+        if (i0 >= pre.length)
+            i0 -= pre.length;
+        int i1 = i0 + 1;
+        if (i1 >= pre.length)
+            i1 -= pre.length;
+        const float first = pre.data[i0];
+        const float u = first + (pre.data[i1] - first) * frac;
+
         float chainOut[NetworkReverb::numChains];
         for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
         {
             float x = u;
-            for (auto& allpass : s.diffusers[(size_t) ch])
-                x = allpass.allpass (x, allpassGain);
+            for (auto& allpass : ring[ch])
+            {
+                float& held = allpass.data[allpass.position];
+                const float y = held - allpassGain * x;
+                held = x + allpassGain * y;
+                if (++allpass.position >= allpass.length)
+                    allpass.position = 0;
+                x = y;
+            }
             chainOut[ch] = x;
         }
         diffused[i] = (chainOut[0] + chainOut[1]) * 0.25f;
     }
+    s.preDelay.writePos = pre.position;
+    for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
+        for (int k = 0; k < NetworkReverb::allpassesPerChain; ++k)
+            s.diffusers[(size_t) ch][(size_t) k].writePos = ring[ch][k].position;
 
     float* const tapped = s.tapped.data();
     for (int i = 0; i < numSamples; ++i)
@@ -270,10 +337,10 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             VI i0 = hn::ConvertTo (di, t);
             const V frac = hn::Sub (t, hn::ConvertTo (d, i0));
             i0 = hn::IfThenElse (hn::Lt (i0, lineLength[j]), i0, hn::Sub (i0, lineLength[j]));
-            VI i1 = hn::Add (i0, one);
-            i1 = hn::IfThenElse (hn::Lt (i1, lineLength[j]), i1, hn::Sub (i1, lineLength[j]));
-            const V a = hn::GatherIndex (d, storage, hn::Add (lineStart[j], i0));
-            const V b = hn::GatherIndex (d, storage, hn::Add (lineStart[j], i1));
+            // The slot after the last is the mirror of the first, so the second slot of a
+            // read is always the next one in memory.
+            V a, b;
+            ReadPairs (d, storage, hn::Add (lineStart[j], i0), a, b);
             o[j] = hn::Add (a, hn::Mul (hn::Sub (b, a), frac));
             h[j] = o[j];
         }
@@ -290,8 +357,10 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             gainsValid = true;
         }
 
+        bool atStart = false;
         for (int j = 0; j < numVectors; ++j)
         {
+            atStart = atStart || ! hn::AllFalse (di, hn::Eq (writePos[j], hn::Zero (di)));
             damp[j] = hn::Add (damp[j], hn::Mul (hn::Sub (hn::Mul (hn::Mul (gain[j], h[j]), scale), damp[j]), dampCoefficient));
             hn::Store (hn::Add (damp[j], v), d, feed + (size_t) j * lanes);
             hn::Store (o[j], d, out + (size_t) j * lanes);
@@ -302,6 +371,11 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
         // No scatter below AVX-512: the eight writes go one by one.
         for (int k = 0; k < NetworkReverb::numLines; ++k)
             storage[slot[k]] = feed[k];
+        // A write to a line's first slot goes to its mirror too.
+        if (atStart)
+            for (int k = 0; k < NetworkReverb::numLines; ++k)
+                if (slot[k] == s.lineStart[(size_t) k])
+                    storage[slot[k] + s.lineLength[(size_t) k]] = feed[k];
 
         tapped[2 * i] = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
         tapped[2 * i + 1] = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
@@ -400,7 +474,8 @@ void NetworkReverb::prepare (double sr, int maximumBlockSize)
         // Room for the longest look-back (2.2 x nominal plus modulation) with margin.
         state.lineLength[(size_t) k] = 64 - (int) (-2.3f * nominal) + 4;
         state.lineStart[(size_t) k] = start;
-        start += state.lineLength[(size_t) k];
+        // One slot more than the circle: the mirror of its first slot.
+        start += state.lineLength[(size_t) k] + 1;
     }
     state.lineStorage.assign ((size_t) start, 0.0f);
 

@@ -23,7 +23,9 @@ struct ReverbNetworkState
     static constexpr int numLines = 8;
 
     // The eight lines one after another in one allocation, so that the eight reads of a
-    // sample are one gather from one base; each line is its own circle.
+    // sample are one gather from one base; each line is its own circle of lineLength
+    // slots, followed by a copy of its first slot, so that the two slots of an
+    // interpolated read are adjacent in memory.
     std::vector<float> lineStorage;
     alignas (32) std::array<std::int32_t, numLines> lineStart {};
     alignas (32) std::array<std::int32_t, numLines> lineLength {};
