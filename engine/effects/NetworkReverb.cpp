@@ -105,11 +105,15 @@ HWY_INLINE void ReadPairs (DV d, const float* storage, VIV slot, VV& a, VV& b)
         // Two adjacent floats are one 64-bit lane: two gathers of four pairs instead of
         // two of eight floats. Lines 0 1 4 5 go in one, 2 3 6 7 in the other, so that a
         // shuffle within each 128-bit half puts the lines back in order.
-        const __m256i bytes = _mm256_slli_epi32 (slot.raw, 2);
-        const __m256i zero = _mm256_setzero_si256();
-        const auto* base = reinterpret_cast<const double*> (storage);
-        const __m256 first = _mm256_castpd_ps (_mm256_i64gather_pd (base, _mm256_unpacklo_epi32 (bytes, zero), 1));
-        const __m256 second = _mm256_castpd_ps (_mm256_i64gather_pd (base, _mm256_unpackhi_epi32 (bytes, zero), 1));
+        HWY_ALIGN std::int32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), slot.raw);
+        const auto pair = [storage, &at] (int k) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (storage + at[k])); };
+        const __m128 pairs01 = _mm_castsi128_ps (_mm_unpacklo_epi64 (pair (0), pair (1)));
+        const __m128 pairs23 = _mm_castsi128_ps (_mm_unpacklo_epi64 (pair (2), pair (3)));
+        const __m128 pairs45 = _mm_castsi128_ps (_mm_unpacklo_epi64 (pair (4), pair (5)));
+        const __m128 pairs67 = _mm_castsi128_ps (_mm_unpacklo_epi64 (pair (6), pair (7)));
+        const __m256 first = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairs01), pairs45, 1);
+        const __m256 second = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairs23), pairs67, 1);
         a = VV { _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)) };
         b = VV { _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)) };
         return;
@@ -162,9 +166,6 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     const V dampCoefficient = hn::Set (d, c.d);
     const VI one = hn::Set (di, 1);
 
-    HWY_ALIGN float out[NetworkReverb::numLines];
-    HWY_ALIGN float feed[NetworkReverb::numLines];
-    HWY_ALIGN std::int32_t slot[NetworkReverb::numLines];
 
     // The scalar state in locals: a float written to the output could otherwise be the
     // state, and every sample would reload it.
@@ -178,7 +179,7 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     // Neither the diffusers nor the modulation depend on the network's feedback: both run
     // over the stretch first, so that the network's loop below carries only the lines.
     float* const diffused = s.diffused.data();
-    float* const modulation = s.modulation.data();
+    float* const lineValues = s.lineValues.data();
     // The eight offsets 1.6 sin (2 pi (rate phase + offset)) at one phase.
     const auto sines = [&] (float phaseValue, V* into) {
         const V phase = hn::Set (d, phaseValue);
@@ -187,7 +188,7 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     };
     const auto storeModulation = [&] (int i, const V* values) {
         for (int j = 0; j < numVectors; ++j)
-            hn::StoreU (values[j], d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes);
+            hn::StoreU (values[j], d, lineValues + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes);
     };
 
     // The sines turn less than a thousandth of a turn in a segment of 16 samples, so
@@ -318,74 +319,99 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
         for (int k = 0; k < NetworkReverb::allpassesPerChain; ++k)
             s.diffusers[(size_t) ch][(size_t) k].writePos = ring[ch][k].position;
 
-    float* const tapped = s.tapped.data();
-    for (int i = 0; i < numSamples; ++i)
+    // The lines' writes wait for the end of a chunk of samples: every read looks back
+    // further than a chunk, and every write lands further than a chunk ahead of the
+    // slots read (see chunkLimit), so no read in a chunk meets a write of the same chunk,
+    // and the writes of a line then go to consecutive slots.
+    HWY_ALIGN float feedChunk[ReverbNetworkState::maxChunk * NetworkReverb::numLines];
+    HWY_ALIGN std::int32_t chunkStart[NetworkReverb::numLines];
+    const int chunk = s.chunkLimit;
+    for (int first = 0; first < numSamples; first += chunk)
     {
-        const V v = hn::Set (d, diffused[i]);
-        V o[numVectors], h[numVectors];
-        bool lengthsMoved = ! gainsValid;
+        const int n = std::min (chunk, numSamples - first);
         for (int j = 0; j < numVectors; ++j)
-        {
-            length[j] = hn::Add (length[j], hn::Mul (hn::Sub (target[j], length[j]), glide));
-            lengthsMoved = lengthsMoved || ! hn::AllTrue (d, hn::Eq (length[j], gainLength[j]));
-            const V lookBack = hn::Add (length[j], hn::LoadU (d, modulation + (size_t) i * NetworkReverb::numLines + (size_t) j * lanes));
+            hn::Store (writePos[j], di, chunkStart + (size_t) j * lanes);
 
-            // The read `lookBack` slots behind the write position, interpolated between
-            // two slots of the line's circle (0 < lookBack <= length).
-            V t = hn::Sub (hn::ConvertTo (d, writePos[j]), lookBack);
-            t = hn::IfThenElse (hn::Lt (t, hn::Zero (d)), hn::Add (t, lengthF[j]), t);
-            VI i0 = hn::ConvertTo (di, t);
-            const V frac = hn::Sub (t, hn::ConvertTo (d, i0));
-            i0 = hn::IfThenElse (hn::Lt (i0, lineLength[j]), i0, hn::Sub (i0, lineLength[j]));
-            // The slot after the last is the mirror of the first, so the second slot of a
-            // read is always the next one in memory.
-            V a, b;
-            ReadPairs (d, storage, hn::Add (lineStart[j], i0), a, b);
-            o[j] = hn::Add (a, hn::Mul (hn::Sub (b, a), frac));
-            h[j] = o[j];
-        }
-        hadamard<lanes> (d, h);
-
-        if (lengthsMoved)
+        for (int i = first; i < first + n; ++i)
         {
+            // This sample's modulation comes in, its eight line outputs go out.
+            float* const values = lineValues + (size_t) i * NetworkReverb::numLines;
+            const V v = hn::Set (d, diffused[i]);
+            V o[numVectors], h[numVectors];
+            bool lengthsMoved = ! gainsValid;
             for (int j = 0; j < numVectors; ++j)
             {
-                gainLength[j] = length[j];
-                // 10^(-3 length / (t60 rate)): the line's share of 60 dB in the decay time.
-                gain[j] = hn::Exp (d, hn::Mul (hn::Div (hn::Mul (minusThree, length[j]), denominator), ln10));
+                length[j] = hn::Add (length[j], hn::Mul (hn::Sub (target[j], length[j]), glide));
+                lengthsMoved = lengthsMoved || ! hn::AllTrue (d, hn::Eq (length[j], gainLength[j]));
+                const V lookBack = hn::Add (length[j], hn::LoadU (d, values + (size_t) j * lanes));
+
+                // The read `lookBack` slots behind the write position, interpolated between
+                // two slots of the line's circle (0 < lookBack <= length).
+                V t = hn::Sub (hn::ConvertTo (d, writePos[j]), lookBack);
+                t = hn::IfThenElse (hn::Lt (t, hn::Zero (d)), hn::Add (t, lengthF[j]), t);
+                VI i0 = hn::ConvertTo (di, t);
+                const V frac = hn::Sub (t, hn::ConvertTo (d, i0));
+                i0 = hn::IfThenElse (hn::Lt (i0, lineLength[j]), i0, hn::Sub (i0, lineLength[j]));
+                // The slot after the last is the mirror of the first, so the second slot of a
+                // read is always the next one in memory.
+                V a, b;
+                ReadPairs (d, storage, hn::Add (lineStart[j], i0), a, b);
+                o[j] = hn::Add (a, hn::Mul (hn::Sub (b, a), frac));
+                h[j] = o[j];
             }
-            gainsValid = true;
+            hadamard<lanes> (d, h);
+
+            if (lengthsMoved)
+            {
+                for (int j = 0; j < numVectors; ++j)
+                {
+                    gainLength[j] = length[j];
+                    // 10^(-3 length / (t60 rate)): the line's share of 60 dB in the decay time.
+                    gain[j] = hn::Exp (d, hn::Mul (hn::Div (hn::Mul (minusThree, length[j]), denominator), ln10));
+                }
+                gainsValid = true;
+            }
+
+            float* const feed = feedChunk + (size_t) (i - first) * NetworkReverb::numLines;
+            for (int j = 0; j < numVectors; ++j)
+            {
+                damp[j] = hn::Add (damp[j], hn::Mul (hn::Sub (hn::Mul (hn::Mul (gain[j], h[j]), scale), damp[j]), dampCoefficient));
+                hn::Store (hn::Add (damp[j], v), d, feed + (size_t) j * lanes);
+                hn::StoreU (o[j], d, values + (size_t) j * lanes);
+                const VI next = hn::Add (writePos[j], one);
+                writePos[j] = hn::IfThenElseZero (hn::Lt (next, lineLength[j]), next);
+            }
         }
 
-        bool atStart = false;
-        for (int j = 0; j < numVectors; ++j)
-        {
-            atStart = atStart || ! hn::AllFalse (di, hn::Eq (writePos[j], hn::Zero (di)));
-            damp[j] = hn::Add (damp[j], hn::Mul (hn::Sub (hn::Mul (hn::Mul (gain[j], h[j]), scale), damp[j]), dampCoefficient));
-            hn::Store (hn::Add (damp[j], v), d, feed + (size_t) j * lanes);
-            hn::Store (o[j], d, out + (size_t) j * lanes);
-            hn::Store (hn::Add (lineStart[j], writePos[j]), di, slot + (size_t) j * lanes);
-            const VI next = hn::Add (writePos[j], one);
-            writePos[j] = hn::IfThenElseZero (hn::Lt (next, lineLength[j]), next);
-        }
-        // No scatter below AVX-512: the eight writes go one by one.
+        // Each line's n writes, in runs that end at the end of its circle; a write to the
+        // first slot goes to its mirror too.
         for (int k = 0; k < NetworkReverb::numLines; ++k)
-            storage[slot[k]] = feed[k];
-        // A write to a line's first slot goes to its mirror too.
-        if (atStart)
-            for (int k = 0; k < NetworkReverb::numLines; ++k)
-                if (slot[k] == s.lineStart[(size_t) k])
-                    storage[slot[k] + s.lineLength[(size_t) k]] = feed[k];
-
-        tapped[2 * i] = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
-        tapped[2 * i + 1] = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
+        {
+            float* const line = storage + s.lineStart[(size_t) k];
+            const int circle = s.lineLength[(size_t) k];
+            int position = chunkStart[k];
+            for (int i = 0; i < n;)
+            {
+                const int run = std::min (n - i, circle - position);
+                const float* from = feedChunk + (size_t) i * NetworkReverb::numLines + (size_t) k;
+                if (position == 0)
+                    line[circle] = *from;
+                for (int m = 0; m < run; ++m)
+                    line[position + m] = from[(size_t) m * NetworkReverb::numLines];
+                i += run;
+                position += run;
+                if (position == circle)
+                    position = 0;
+            }
+        }
     }
 
     // The cuts and the mix only take the network's taps.
     for (int i = 0; i < numSamples; ++i)
     {
-        float tapL = tapped[2 * i];
-        float tapR = tapped[2 * i + 1];
+        const float* const out = lineValues + (size_t) i * NetworkReverb::numLines;
+        float tapL = (out[0] - out[2] + out[4] - out[6]) * 0.5f;
+        float tapR = (out[1] - out[3] + out[5] - out[7]) * 0.5f;
 
         // Low cut: two one-pole high-pass stages per channel.
         for (int stage = 0; stage < 2; ++stage)
@@ -460,8 +486,7 @@ void NetworkReverb::prepare (double sr, int maximumBlockSize)
     // The kernel works in stretches of at most this many samples.
     const int stretch = std::max (1, std::min (maximumBlockSize, 4096));
     state.diffused.assign ((size_t) stretch, 0.0f);
-    state.modulation.assign ((size_t) stretch * numLines, 0.0f);
-    state.tapped.assign ((size_t) stretch * 2, 0.0f);
+    state.lineValues.assign ((size_t) stretch * numLines, 0.0f);
 
     sampleRate = (float) sr;
     const float a = (float) (sr / 44100.0);
@@ -478,6 +503,11 @@ void NetworkReverb::prepare (double sr, int maximumBlockSize)
         start += state.lineLength[(size_t) k] + 1;
     }
     state.lineStorage.assign ((size_t) start, 0.0f);
+    // A read looks back at least 0.7 x nominal less the modulation depth (1.6) and the
+    // interpolation's slot; a write lands at least 65 slots ahead of the furthest read
+    // (the length's margin over 2.2 x nominal plus modulation).
+    const int shortestLookBack = (int) (0.7f * state.nominalLength[0]) - 3;
+    state.chunkLimit = std::clamp (shortestLookBack, 1, ReverbNetworkState::maxChunk);
 
     for (int c = 0; c < numChains; ++c)
         for (int j = 0; j < allpassesPerChain; ++j)

@@ -41,11 +41,14 @@ struct ReverbNetworkState
     bool gainsValid = false;
     float gainDenominator = 0.0f;
 
-    // A stretch's diffused input, its eight modulation offsets per sample and the
-    // network's two taps per sample, sized by prepare for the largest block.
+    // A stretch's diffused input, and per sample its eight modulation offsets, which the
+    // network replaces with its eight line outputs; sized by prepare for the largest block.
     std::vector<float> diffused;
-    std::vector<float> modulation;
-    std::vector<float> tapped;
+    std::vector<float> lineValues;
+    // The network defers its writes by at most this many samples (see the kernel); set by
+    // prepare from the shortest look-back.
+    static constexpr int maxChunk = 32;
+    int chunkLimit = 1;
 
     std::array<std::array<DelayBuffer, 4>, 2> diffusers;
     DelayBuffer preDelay;
