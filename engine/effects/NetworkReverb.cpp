@@ -165,6 +165,10 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     const V scale = hn::Set (d, 0.35355338f);
     const V dampCoefficient = hn::Set (d, c.d);
     const VI one = hn::Set (di, 1);
+    const V perLength = hn::Mul (hn::Div (minusThree, denominator), ln10);
+    const V half = hn::Set (d, 0.5f);
+    const V unit = hn::Set (d, 1.0f);
+    int gainSteps = s.gainSteps;
 
 
     // The scalar state in locals: a float written to the output could otherwise be the
@@ -361,13 +365,31 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             }
             hadamard<lanes> (d, h);
 
-            if (lengthsMoved)
+            // 10^(-3 length / (t60 rate)): the line's share of 60 dB in the decay time. While
+            // the lengths glide, a gain follows its length's step by the factor
+            // e^(x) ~ 1 + x + x^2 / 2 (x below 1e-3, so the series is exact to 1e-10); the
+            // exact exponential every eighth sample and once the glide stops keeps the
+            // rounding of the products from adding up.
+            if (lengthsMoved || gainSteps > 0)
             {
-                for (int j = 0; j < numVectors; ++j)
+                if (lengthsMoved && gainsValid && gainSteps < 7)
                 {
-                    gainLength[j] = length[j];
-                    // 10^(-3 length / (t60 rate)): the line's share of 60 dB in the decay time.
-                    gain[j] = hn::Exp (d, hn::Mul (hn::Div (hn::Mul (minusThree, length[j]), denominator), ln10));
+                    for (int j = 0; j < numVectors; ++j)
+                    {
+                        const V x = hn::Mul (hn::Sub (length[j], gainLength[j]), perLength);
+                        gain[j] = hn::Mul (gain[j], hn::MulAdd (hn::MulAdd (x, half, unit), x, unit));
+                        gainLength[j] = length[j];
+                    }
+                    ++gainSteps;
+                }
+                else
+                {
+                    for (int j = 0; j < numVectors; ++j)
+                    {
+                        gainLength[j] = length[j];
+                        gain[j] = hn::Exp (d, hn::Mul (hn::Div (hn::Mul (minusThree, length[j]), denominator), ln10));
+                    }
+                    gainSteps = 0;
                 }
                 gainsValid = true;
             }
@@ -457,6 +479,7 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
     s.mixKey = mixKey;
     s.mixKeyValid = mixKeyValid;
     s.gainsValid = gainsValid;
+    s.gainSteps = gainSteps;
 
     for (int j = 0; j < numVectors; ++j)
     {
@@ -536,6 +559,7 @@ void NetworkReverb::reset() noexcept
     state.segmentPosition = 0;
     state.wet = 0.0f;
     state.gainsValid = false;
+    state.gainSteps = 0;
     state.mixKeyValid = false;
 }
 

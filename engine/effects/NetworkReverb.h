@@ -39,6 +39,8 @@ struct ReverbNetworkState
     alignas (32) std::array<float, numLines> gainLength {};
     alignas (32) std::array<float, numLines> gainValue {};
     bool gainsValid = false;
+    // Samples since the gains were last computed exactly (see the kernel).
+    int gainSteps = 0;
     float gainDenominator = 0.0f;
 
     // A stretch's diffused input, and per sample its eight modulation offsets, which the
