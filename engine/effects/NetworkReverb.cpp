@@ -268,7 +268,8 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
 
     // The pre-delay's and the diffusers' buffers in locals, with the same arithmetic as
     // DelayBuffer: a store into one buffer could otherwise be a store into another's
-    // bookkeeping, and every step would reload all of it.
+    // bookkeeping, and every step would reload all of it. The pre-delay's output goes
+    // to both chains' working buffers.
     struct Ring
     {
         float* data;
@@ -283,6 +284,8 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             auto& allpass = s.diffusers[(size_t) ch][(size_t) k];
             ring[ch][k] = { allpass.buffer.data(), allpass.length(), allpass.writePos };
         }
+    float* const chainFirst = s.chainWork.data();
+    float* const chainSecond = chainFirst + s.diffused.size();
     for (int i = 0; i < numSamples; ++i)
     {
         pre.data[pre.position] = (left[i] + right[i]) * 0.5f;
@@ -300,24 +303,46 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
             i1 -= pre.length;
         const float first = pre.data[i0];
         const float u = first + (pre.data[i1] - first) * frac;
-
-        float chainOut[NetworkReverb::numChains];
-        for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
-        {
-            float x = u;
-            for (auto& allpass : ring[ch])
-            {
-                float& held = allpass.data[allpass.position];
-                const float y = held - allpassGain * x;
-                held = x + allpassGain * y;
-                if (++allpass.position >= allpass.length)
-                    allpass.position = 0;
-                x = y;
-            }
-            chainOut[ch] = x;
-        }
-        diffused[i] = (chainOut[0] + chainOut[1]) * 0.25f;
+        chainFirst[i] = u;
+        chainSecond[i] = u;
     }
+
+    // Each allpass takes the whole stretch before the next one does: an allpass reads a
+    // slot written a whole buffer length earlier, so its samples depend on one another
+    // only that far apart, and within a run of consecutive slots they go a vector at a
+    // time, each lane reading and then rewriting its own slot.
+    const V gainOfAllpass = hn::Set (d, allpassGain);
+    for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
+    {
+        float* const x = ch == 0 ? chainFirst : chainSecond;
+        for (auto& allpass : ring[ch])
+            for (int i = 0; i < numSamples;)
+            {
+                const int run = std::min (numSamples - i, allpass.length - allpass.position);
+                float* const held = allpass.data + allpass.position;
+                float* const in = x + i;
+                int m = 0;
+                for (; m + (int) lanes <= run; m += (int) lanes)
+                {
+                    const V xv = hn::LoadU (d, in + m);
+                    const V y = hn::Sub (hn::LoadU (d, held + m), hn::Mul (gainOfAllpass, xv));
+                    hn::StoreU (hn::Add (xv, hn::Mul (gainOfAllpass, y)), d, held + m);
+                    hn::StoreU (y, d, in + m);
+                }
+                for (; m < run; ++m)
+                {
+                    const float y = held[m] - allpassGain * in[m];
+                    held[m] = in[m] + allpassGain * y;
+                    in[m] = y;
+                }
+                i += run;
+                allpass.position += run;
+                if (allpass.position == allpass.length)
+                    allpass.position = 0;
+            }
+    }
+    for (int i = 0; i < numSamples; ++i)
+        diffused[i] = (chainFirst[i] + chainSecond[i]) * 0.25f;
     s.preDelay.writePos = pre.position;
     for (int ch = 0; ch < NetworkReverb::numChains; ++ch)
         for (int k = 0; k < NetworkReverb::allpassesPerChain; ++k)
@@ -510,6 +535,7 @@ void NetworkReverb::prepare (double sr, int maximumBlockSize)
     const int stretch = std::max (1, std::min (maximumBlockSize, 4096));
     state.diffused.assign ((size_t) stretch, 0.0f);
     state.lineValues.assign ((size_t) stretch * numLines, 0.0f);
+    state.chainWork.assign ((size_t) stretch * numChains, 0.0f);
 
     sampleRate = (float) sr;
     const float a = (float) (sr / 44100.0);

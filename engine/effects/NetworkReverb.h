@@ -47,6 +47,8 @@ struct ReverbNetworkState
     // network replaces with its eight line outputs; sized by prepare for the largest block.
     std::vector<float> diffused;
     std::vector<float> lineValues;
+    // The two diffuser chains' signals over a stretch, one after the other.
+    std::vector<float> chainWork;
     // The network defers its writes by at most this many samples (see the kernel); set by
     // prepare from the shortest look-back.
     static constexpr int maxChunk = 32;
