@@ -432,23 +432,63 @@ void RunNetwork (ReverbNetworkState& s, const CallConstants& c, float* left, flo
 
         // Each line's n writes, in runs that end at the end of its circle; a write to the
         // first slot goes to its mirror too.
+        int position[NetworkReverb::numLines];
+        std::copy (chunkStart, chunkStart + NetworkReverb::numLines, position);
+        int written = 0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+        if constexpr (lanes == 8)
+        {
+            // Eight samples of the eight lines at a time, turned from one row per sample
+            // into one row per line, while no line's circle ends or begins among them.
+            for (; written + 8 <= n; written += 8)
+            {
+                bool straight = true;
+                for (int k = 0; k < NetworkReverb::numLines; ++k)
+                    straight = straight && position[k] > 0 && position[k] + 8 <= s.lineLength[(size_t) k];
+                if (! straight)
+                    break;
+                const float* const rows = feedChunk + (size_t) written * NetworkReverb::numLines;
+                __m256 r[8], t[8], u[8];
+                for (int m = 0; m < 8; ++m)
+                    r[m] = _mm256_load_ps (rows + 8 * m);
+                for (int m = 0; m < 8; m += 2)
+                {
+                    t[m] = _mm256_unpacklo_ps (r[m], r[m + 1]);
+                    t[m + 1] = _mm256_unpackhi_ps (r[m], r[m + 1]);
+                }
+                for (int m = 0; m < 8; m += 4)
+                {
+                    u[m] = _mm256_shuffle_ps (t[m], t[m + 2], _MM_SHUFFLE (1, 0, 1, 0));
+                    u[m + 1] = _mm256_shuffle_ps (t[m], t[m + 2], _MM_SHUFFLE (3, 2, 3, 2));
+                    u[m + 2] = _mm256_shuffle_ps (t[m + 1], t[m + 3], _MM_SHUFFLE (1, 0, 1, 0));
+                    u[m + 3] = _mm256_shuffle_ps (t[m + 1], t[m + 3], _MM_SHUFFLE (3, 2, 3, 2));
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    _mm256_storeu_ps (storage + s.lineStart[(size_t) k] + position[k], _mm256_permute2f128_ps (u[k], u[k + 4], 0x20));
+                    _mm256_storeu_ps (storage + s.lineStart[(size_t) k + 4] + position[k + 4], _mm256_permute2f128_ps (u[k], u[k + 4], 0x31));
+                }
+                for (int k = 0; k < NetworkReverb::numLines; ++k)
+                    position[k] += 8;
+            }
+        }
+#endif
         for (int k = 0; k < NetworkReverb::numLines; ++k)
         {
             float* const line = storage + s.lineStart[(size_t) k];
             const int circle = s.lineLength[(size_t) k];
-            int position = chunkStart[k];
-            for (int i = 0; i < n;)
+            for (int i = written; i < n;)
             {
-                const int run = std::min (n - i, circle - position);
+                const int run = std::min (n - i, circle - position[k]);
                 const float* from = feedChunk + (size_t) i * NetworkReverb::numLines + (size_t) k;
-                if (position == 0)
+                if (position[k] == 0)
                     line[circle] = *from;
                 for (int m = 0; m < run; ++m)
-                    line[position + m] = from[(size_t) m * NetworkReverb::numLines];
+                    line[position[k] + m] = from[(size_t) m * NetworkReverb::numLines];
                 i += run;
-                position += run;
-                if (position == circle)
-                    position = 0;
+                position[k] += run;
+                if (position[k] == circle)
+                    position[k] = 0;
             }
         }
     }
