@@ -374,3 +374,34 @@ TEST (Reverb, EveryInstructionSetPathStaysWithTheReference)
     std::printf ("reverb paths checked:%s; not built or not on this CPU:%s\n", ran.c_str(), skipped.empty() ? " none" : skipped.c_str());
     EXPECT_FALSE (ran.empty());
 }
+
+// The network carries its modulation segment, its gains' series and its deferred line
+// writes from call to call: a signal taken in calls of any lengths, through a glide,
+// gives the output of the same signal taken in whole blocks, bit for bit.
+TEST (Reverb, CallsOfAnyLengthContinueOneAnother)
+{
+    const int length = 48000;
+    const int change = 16 * blockSize; // the size changes here, and the lengths glide
+    const auto input = noise (length, 1.0f, 31);
+    const auto settingsAt = [&] (int start) {
+        auto r = switchedOn();
+        r.room = start < change ? 0.2f : 0.9f;
+        return r;
+    };
+    const auto render = [&] (const std::vector<int>& pattern) {
+        auto reverb = prepared (48000.0);
+        auto s = input;
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            int n = std::min (pattern[(size_t) k % pattern.size()], length - start);
+            if (start < change)
+                n = std::min (n, change - start);
+            reverb.process (s.left.data() + start, s.right.data() + start, n, settingsAt (start));
+            start += n;
+        }
+        return s;
+    };
+    const auto whole = render ({ blockSize });
+    for (const auto& pattern : std::vector<std::vector<int>> { { 1 }, { 15, 16, 17 }, { 7, 100, 511, 33 }, { 8, 24, 3 } })
+        EXPECT_TRUE (render (pattern) == whole) << "calls of " << pattern[0] << " samples first";
+}
