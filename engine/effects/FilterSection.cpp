@@ -1,6 +1,7 @@
 #include "FilterSection.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -171,19 +172,49 @@ void FilterSection::reset() noexcept
     mix = 0.0f;
 }
 
-void FilterSection::process (float* left, float* right, int numSamples, const FilterSettings& settings) noexcept
+namespace
 {
-    updateCoefficients (settings);
-    if (numSamples <= 0)
-        return;
+// One channel's enabled stages, in order, held in locals for the length of a call:
+// the stores to the audio could alias the stages' fields, which would otherwise keep
+// the states in memory from one sample to the next.
+template <unsigned mask>
+struct StageRun
+{
+    explicit StageRun (const FilterSection::ChannelStages& stages) noexcept
+        : s0 (stages[0]), s1 (stages[1]), s2 (stages[2]), s3 (stages[3]), s4 (stages[4]) {}
 
-    const bool on = settings.on;
-    auto& stagesL = channelStages[0];
-    auto& stagesR = channelStages[1];
+    float process (float x) noexcept
+    {
+        if constexpr ((mask & 1u) != 0) x = s0.process (x);
+        if constexpr ((mask & 2u) != 0) x = s1.process (x);
+        if constexpr ((mask & 4u) != 0) x = s2.process (x);
+        if constexpr ((mask & 8u) != 0) x = s3.process (x);
+        if constexpr ((mask & 16u) != 0) x = s4.process (x);
+        return x;
+    }
+
+    void storeInto (FilterSection::ChannelStages& stages) const noexcept
+    {
+        stages[0] = s0;
+        stages[1] = s1;
+        stages[2] = s2;
+        stages[3] = s3;
+        stages[4] = s4;
+    }
+
+    BiquadStage s0, s1, s2, s3, s4;
+};
+
+template <unsigned mask, bool on>
+float runStages (std::array<FilterSection::ChannelStages, 2>& stages, float* left, float* right,
+                 int numSamples, float mix) noexcept
+{
+    StageRun<mask> l (stages[0]);
+    StageRun<mask> r (stages[1]);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (on)
+        if constexpr (on)
         {
             mix += (1.0f - mix) * 0.01f;
         }
@@ -194,16 +225,53 @@ void FilterSection::process (float* left, float* right, int numSamples, const Fi
                 continue;
         }
 
-        float x = left[i];
-        for (auto& s : stagesL)
-            if (s.enabled)
-                x = s.process (x);
+        float x = l.process (left[i]);
         left[i] += (x - left[i]) * mix;
 
-        x = right[i];
-        for (auto& s : stagesR)
-            if (s.enabled)
-                x = s.process (x);
+        x = r.process (right[i]);
         right[i] += (x - right[i]) * mix;
     }
+
+    l.storeInto (stages[0]);
+    r.storeInto (stages[1]);
+    return mix;
+}
+
+using StageRunner = float (*) (std::array<FilterSection::ChannelStages, 2>&, float*, float*, int, float) noexcept;
+
+template <bool on, unsigned... masks>
+constexpr std::array<StageRunner, sizeof...(masks)> makeRunners (std::integer_sequence<unsigned, masks...>) noexcept
+{
+    return { &runStages<masks, on>... };
+}
+
+constexpr unsigned numMasks = 1u << FilterSection::stagesPerChannel;
+constexpr auto runnersOn = makeRunners<true> (std::make_integer_sequence<unsigned, numMasks> {});
+constexpr auto runnersOff = makeRunners<false> (std::make_integer_sequence<unsigned, numMasks> {});
+} // namespace
+
+void FilterSection::process (float* left, float* right, int numSamples, const FilterSettings& settings) noexcept
+{
+    updateCoefficients (settings);
+    if (numSamples <= 0)
+        return;
+
+    const bool on = settings.on;
+    if (! on && mix < 0.0005f)
+    {
+        // Faded out, and the fade only falls while off: no sample is filtered in this
+        // call, and only the fade goes on (at zero it stays there).
+        if (mix != 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+                mix += (0.0f - mix) * 0.01f;
+        return;
+    }
+
+    // Both channels have the same stages enabled.
+    unsigned mask = 0;
+    for (int k = 0; k < stagesPerChannel; ++k)
+        if (channelStages[0][(size_t) k].enabled)
+            mask |= 1u << k;
+
+    mix = (on ? runnersOn : runnersOff)[mask] (channelStages, left, right, numSamples, mix);
 }
