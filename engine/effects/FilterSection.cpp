@@ -174,16 +174,50 @@ void FilterSection::reset() noexcept
 
 namespace
 {
-// One channel's enabled stages, in order, held in locals for the length of a call:
-// the stores to the audio could alias the stages' fields, which would otherwise keep
-// the states in memory from one sample to the next.
+// Left and right side by side in the first two lanes of one vector (the other two stay
+// at zero): the channels share their stages' coefficients and run the same arithmetic,
+// so one vector operation stands for a scalar one on each channel and rounds the same.
+using Lanes = float __attribute__ ((vector_size (16)));
+
+// One stage of both channels, held in locals for the length of a call: the stores to the
+// audio could alias the stages' fields, which would otherwise keep the states in memory
+// from one sample to the next.
+struct StereoStage
+{
+    Lanes b0, b1, b2, a1, a2, z1, z2;
+
+    StereoStage (const BiquadStage& l, const BiquadStage& r) noexcept
+        : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f },
+          a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f },
+          z1 { l.z1, r.z1, 0.0f, 0.0f }, z2 { l.z2, r.z2, 0.0f, 0.0f } {}
+
+    // BiquadStage::process, term for term.
+    Lanes process (Lanes x) noexcept
+    {
+        const Lanes y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void storeInto (BiquadStage& l, BiquadStage& r) const noexcept
+    {
+        l.z1 = z1[0];
+        l.z2 = z2[0];
+        r.z1 = z1[1];
+        r.z2 = z2[1];
+    }
+};
+
+// The enabled stages of both channels, in order.
 template <unsigned mask>
 struct StageRun
 {
-    explicit StageRun (const FilterSection::ChannelStages& stages) noexcept
-        : s0 (stages[0]), s1 (stages[1]), s2 (stages[2]), s3 (stages[3]), s4 (stages[4]) {}
+    explicit StageRun (const std::array<FilterSection::ChannelStages, 2>& stages) noexcept
+        : s0 (stages[0][0], stages[1][0]), s1 (stages[0][1], stages[1][1]), s2 (stages[0][2], stages[1][2]),
+          s3 (stages[0][3], stages[1][3]), s4 (stages[0][4], stages[1][4]) {}
 
-    float process (float x) noexcept
+    Lanes process (Lanes x) noexcept
     {
         if constexpr ((mask & 1u) != 0) x = s0.process (x);
         if constexpr ((mask & 2u) != 0) x = s1.process (x);
@@ -193,24 +227,23 @@ struct StageRun
         return x;
     }
 
-    void storeInto (FilterSection::ChannelStages& stages) const noexcept
+    void storeInto (std::array<FilterSection::ChannelStages, 2>& stages) const noexcept
     {
-        stages[0] = s0;
-        stages[1] = s1;
-        stages[2] = s2;
-        stages[3] = s3;
-        stages[4] = s4;
+        if constexpr ((mask & 1u) != 0) s0.storeInto (stages[0][0], stages[1][0]);
+        if constexpr ((mask & 2u) != 0) s1.storeInto (stages[0][1], stages[1][1]);
+        if constexpr ((mask & 4u) != 0) s2.storeInto (stages[0][2], stages[1][2]);
+        if constexpr ((mask & 8u) != 0) s3.storeInto (stages[0][3], stages[1][3]);
+        if constexpr ((mask & 16u) != 0) s4.storeInto (stages[0][4], stages[1][4]);
     }
 
-    BiquadStage s0, s1, s2, s3, s4;
+    StereoStage s0, s1, s2, s3, s4;
 };
 
 template <unsigned mask, bool on>
 float runStages (std::array<FilterSection::ChannelStages, 2>& stages, float* left, float* right,
                  int numSamples, float mix) noexcept
 {
-    StageRun<mask> l (stages[0]);
-    StageRun<mask> r (stages[1]);
+    StageRun<mask> run (stages);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -225,15 +258,13 @@ float runStages (std::array<FilterSection::ChannelStages, 2>& stages, float* lef
                 continue;
         }
 
-        float x = l.process (left[i]);
-        left[i] += (x - left[i]) * mix;
-
-        x = r.process (right[i]);
-        right[i] += (x - right[i]) * mix;
+        const Lanes in { left[i], right[i], 0.0f, 0.0f };
+        const Lanes out = in + (run.process (in) - in) * mix;
+        left[i] = out[0];
+        right[i] = out[1];
     }
 
-    l.storeInto (stages[0]);
-    r.storeInto (stages[1]);
+    run.storeInto (stages);
     return mix;
 }
 

@@ -343,8 +343,13 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
         shapeKernel (&job);
     }
 
-    // The recursive part, sample by sample.
+    // The recursive part, sample by sample. The states live in locals for the loop: the
+    // stores to the audio could alias the members, which would otherwise go through
+    // memory from one sample to the next.
     const float cDC = s.cDC, cF = s.cF;
+    const bool match = s.match;
+    float dcl = dcL, dcr = dcR, dry = dryPow, wet = wetPow, g0 = gain;
+    float phase = holdPhase, period0 = holdPeriod, heldL = holdLeft, heldR = holdRight;
     for (int i = 0; i < active; ++i)
     {
         const float xL = left[i];
@@ -354,16 +359,16 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
         {
             const float d = settled ? drive : driveAt[(size_t) i];
             const float period = 39.0f * d * d + 1.0f;
-            holdPhase += 1.0f;
-            holdPeriod = period;
-            if (holdPhase >= period)
+            phase += 1.0f;
+            period0 = period;
+            if (phase >= period)
             {
-                holdPhase -= period;
-                holdLeft = xL;
-                holdRight = xR;
+                phase -= period;
+                heldL = xL;
+                heldR = xR;
             }
-            wL = holdLeft * 0.9f;
-            wR = holdRight * 0.9f;
+            wL = heldL * 0.9f;
+            wR = heldR * 0.9f;
         }
         else
         {
@@ -371,21 +376,30 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
             wR = yR[i];
         }
 
-        dcL += (wL - dcL) * cDC;
-        wL -= dcL;
-        dcR += (wR - dcR) * cDC;
-        wR -= dcR;
+        dcl += (wL - dcl) * cDC;
+        wL -= dcl;
+        dcr += (wR - dcr) * cDC;
+        wR -= dcr;
 
-        dryPow += ((xL * xL + xR * xR) * 0.5f - dryPow) * cF;
-        wetPow += ((wL * wL + wR * wR) * 0.5f - wetPow) * cF;
+        dry += ((xL * xL + xR * xR) * 0.5f - dry) * cF;
+        wet += ((wL * wL + wR * wR) * 0.5f - wet) * cF;
 
-        const float g = s.match ? clampEffectValue (std::sqrt ((dryPow + 1e-9f) / (wetPow + 1e-9f)), 0.25f, 4.0f) : 1.0f;
-        gain += (g - gain) * 0.002f;
+        const float g = match ? clampEffectValue (std::sqrt ((dry + 1e-9f) / (wet + 1e-9f)), 0.25f, 4.0f) : 1.0f;
+        g0 += (g - g0) * 0.002f;
 
         const float m = settled ? mix : mixAt[(size_t) i];
-        left[i] += (gain * wL - left[i]) * m;
-        right[i] += (gain * wR - right[i]) * m;
+        left[i] += (g0 * wL - left[i]) * m;
+        right[i] += (g0 * wR - right[i]) * m;
     }
+    dcL = dcl;
+    dcR = dcr;
+    dryPow = dry;
+    wetPow = wet;
+    gain = g0;
+    holdPhase = phase;
+    holdPeriod = period0;
+    holdLeft = heldL;
+    holdRight = heldR;
 }
 
 #endif // HWY_ONCE
