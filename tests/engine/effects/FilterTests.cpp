@@ -150,8 +150,9 @@ TEST (Filter, ChannelsShareCoefficientsButNotStates)
 namespace
 {
 // One call as the section first ran it: every sample through each enabled stage in
-// turn, the fade stepped per sample. It starts from the section's own stages and fade.
-float referenceCall (std::array<FilterSection::ChannelStages, 2> stages, float mix, bool on,
+// turn, the fade stepped per sample. It starts from the section's own stages and fade,
+// and leaves the stages as the call should leave them.
+float referenceCall (std::array<FilterSection::ChannelStages, 2>& stages, float mix, bool on,
                      float* left, float* right, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -212,6 +213,12 @@ TEST (Filter, EveryBandCombinationEqualsThePerSampleLoop)
                     ASSERT_TRUE (std::equal (refL.begin(), refL.end(), l)) << "at " << start;
                     ASSERT_TRUE (std::equal (refR.begin(), refR.end(), r)) << "at " << start;
                     ASSERT_EQ (filter.onMix(), refMix) << "at " << start;
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        for (size_t k = 0; k < stages[ch].size(); ++k)
+                        {
+                            ASSERT_EQ (filter.stages()[ch][k].z1, stages[ch][k].z1) << "channel " << ch << " stage " << k << " at " << start;
+                            ASSERT_EQ (filter.stages()[ch][k].z2, stages[ch][k].z2) << "channel " << ch << " stage " << k << " at " << start;
+                        }
                     start += n;
                 }
             }
