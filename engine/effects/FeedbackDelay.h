@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <vector>
 
 // The delay values of one call.

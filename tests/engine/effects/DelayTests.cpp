@@ -2,6 +2,7 @@
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace effecttest;
 
