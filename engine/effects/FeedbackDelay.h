@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <vector>
 
 // The delay values of one call.
 struct DelaySettings
@@ -31,14 +31,19 @@ public:
     float dampingCoefficient() const noexcept { return dampCoeff; }
 
 private:
-    // JUCE's linear line rather than the reverb's DelayBuffer: the two interpolate a
-    // fractional time with differently rounded arithmetic, and the echo must keep every
-    // sample it had.
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    // The two lines share one interleaved buffer (left, right of each step side by
+    // side), so that a step reads and writes one place for both. Reads and the
+    // interpolation follow juce::dsp::DelayLine<float, Linear> to the bit (the same
+    // length, index walk and arithmetic), because the echo must keep every sample it
+    // had; the reverb's DelayBuffer rounds a fractional time differently.
+    template <bool pingPong, bool on>
+    void run (float* left, float* right, int numSamples, int delayInt, float delayFrac,
+              float fb, float spread, float amount) noexcept;
 
     double sampleRate = 44100.0;
-    DelayLine lineLeft { 1 };
-    DelayLine lineRight { 1 };
+    std::vector<float> lines; // 2 * lineSize
+    int lineSize = 4;
+    int position = 0; // where the next step writes; it reads delayInt and one further on
     float dampCoeff = 0.5f;
     float dampLeft = 0.0f;
     float dampRight = 0.0f;

@@ -1,6 +1,7 @@
 #include "FilterSection.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -171,19 +172,82 @@ void FilterSection::reset() noexcept
     mix = 0.0f;
 }
 
-void FilterSection::process (float* left, float* right, int numSamples, const FilterSettings& settings) noexcept
+namespace
 {
-    updateCoefficients (settings);
-    if (numSamples <= 0)
-        return;
+// Left and right side by side in the first two lanes of one vector (the other two stay
+// at zero): the channels share their stages' coefficients and run the same arithmetic,
+// so one vector operation stands for a scalar one on each channel and rounds the same.
+using Lanes = float __attribute__ ((vector_size (16)));
 
-    const bool on = settings.on;
-    auto& stagesL = channelStages[0];
-    auto& stagesR = channelStages[1];
+// One stage of both channels, held in locals for the length of a call: the stores to the
+// audio could alias the stages' fields, which would otherwise keep the states in memory
+// from one sample to the next.
+struct StereoStage
+{
+    Lanes b0, b1, b2, a1, a2, z1, z2;
+
+    StereoStage (const BiquadStage& l, const BiquadStage& r) noexcept
+        : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f },
+          a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f },
+          z1 { l.z1, r.z1, 0.0f, 0.0f }, z2 { l.z2, r.z2, 0.0f, 0.0f } {}
+
+    // BiquadStage::process, term for term.
+    Lanes process (Lanes x) noexcept
+    {
+        const Lanes y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void storeInto (BiquadStage& l, BiquadStage& r) const noexcept
+    {
+        l.z1 = z1[0];
+        l.z2 = z2[0];
+        r.z1 = z1[1];
+        r.z2 = z2[1];
+    }
+};
+
+// The enabled stages of both channels, in order.
+template <unsigned mask>
+struct StageRun
+{
+    explicit StageRun (const std::array<FilterSection::ChannelStages, 2>& stages) noexcept
+        : s0 (stages[0][0], stages[1][0]), s1 (stages[0][1], stages[1][1]), s2 (stages[0][2], stages[1][2]),
+          s3 (stages[0][3], stages[1][3]), s4 (stages[0][4], stages[1][4]) {}
+
+    Lanes process (Lanes x) noexcept
+    {
+        if constexpr ((mask & 1u) != 0) x = s0.process (x);
+        if constexpr ((mask & 2u) != 0) x = s1.process (x);
+        if constexpr ((mask & 4u) != 0) x = s2.process (x);
+        if constexpr ((mask & 8u) != 0) x = s3.process (x);
+        if constexpr ((mask & 16u) != 0) x = s4.process (x);
+        return x;
+    }
+
+    void storeInto (std::array<FilterSection::ChannelStages, 2>& stages) const noexcept
+    {
+        if constexpr ((mask & 1u) != 0) s0.storeInto (stages[0][0], stages[1][0]);
+        if constexpr ((mask & 2u) != 0) s1.storeInto (stages[0][1], stages[1][1]);
+        if constexpr ((mask & 4u) != 0) s2.storeInto (stages[0][2], stages[1][2]);
+        if constexpr ((mask & 8u) != 0) s3.storeInto (stages[0][3], stages[1][3]);
+        if constexpr ((mask & 16u) != 0) s4.storeInto (stages[0][4], stages[1][4]);
+    }
+
+    StereoStage s0, s1, s2, s3, s4;
+};
+
+template <unsigned mask, bool on>
+float runStages (std::array<FilterSection::ChannelStages, 2>& stages, float* left, float* right,
+                 int numSamples, float mix) noexcept
+{
+    StageRun<mask> run (stages);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (on)
+        if constexpr (on)
         {
             mix += (1.0f - mix) * 0.01f;
         }
@@ -194,16 +258,51 @@ void FilterSection::process (float* left, float* right, int numSamples, const Fi
                 continue;
         }
 
-        float x = left[i];
-        for (auto& s : stagesL)
-            if (s.enabled)
-                x = s.process (x);
-        left[i] += (x - left[i]) * mix;
-
-        x = right[i];
-        for (auto& s : stagesR)
-            if (s.enabled)
-                x = s.process (x);
-        right[i] += (x - right[i]) * mix;
+        const Lanes in { left[i], right[i], 0.0f, 0.0f };
+        const Lanes out = in + (run.process (in) - in) * mix;
+        left[i] = out[0];
+        right[i] = out[1];
     }
+
+    run.storeInto (stages);
+    return mix;
+}
+
+using StageRunner = float (*) (std::array<FilterSection::ChannelStages, 2>&, float*, float*, int, float) noexcept;
+
+template <bool on, unsigned... masks>
+constexpr std::array<StageRunner, sizeof...(masks)> makeRunners (std::integer_sequence<unsigned, masks...>) noexcept
+{
+    return { &runStages<masks, on>... };
+}
+
+constexpr unsigned numMasks = 1u << FilterSection::stagesPerChannel;
+constexpr auto runnersOn = makeRunners<true> (std::make_integer_sequence<unsigned, numMasks> {});
+constexpr auto runnersOff = makeRunners<false> (std::make_integer_sequence<unsigned, numMasks> {});
+} // namespace
+
+void FilterSection::process (float* left, float* right, int numSamples, const FilterSettings& settings) noexcept
+{
+    updateCoefficients (settings);
+    if (numSamples <= 0)
+        return;
+
+    const bool on = settings.on;
+    if (! on && mix < 0.0005f)
+    {
+        // Faded out, and the fade only falls while off: no sample is filtered in this
+        // call, and only the fade goes on (at zero it stays there).
+        if (mix != 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+                mix += (0.0f - mix) * 0.01f;
+        return;
+    }
+
+    // Both channels have the same stages enabled.
+    unsigned mask = 0;
+    for (int k = 0; k < stagesPerChannel; ++k)
+        if (channelStages[0][(size_t) k].enabled)
+            mask |= 1u << k;
+
+    mix = (on ? runnersOn : runnersOff)[mask] (channelStages, left, right, numSamples, mix);
 }

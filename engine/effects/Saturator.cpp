@@ -343,27 +343,38 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
         shapeKernel (&job);
     }
 
-    // The recursive part, sample by sample.
+    // The recursive part runs sample by sample, with what does not depend on the running
+    // states taken out into loops over the chunk (which the compiler runs over vectors):
+    // the dry power's input before it, the mix into the audio after it. Every value is
+    // worked out as in one loop over the samples. r and the curve values are used up by
+    // now, so their scratch holds the dry powers' inputs and the match gains.
+    float* const dryIn = rAt.data();
+    float* const gains = scaleAt.data();
+    for (int i = 0; i < active; ++i)
+        dryIn[i] = (left[i] * left[i] + right[i] * right[i]) * 0.5f;
+
+    // The states live in locals for the loop, out of memory from one sample to the next.
     const float cDC = s.cDC, cF = s.cF;
+    const bool match = s.match;
+    float dcl = dcL, dcr = dcR, dry = dryPow, wet = wetPow, g0 = gain;
+    float phase = holdPhase, period0 = holdPeriod, heldL = holdLeft, heldR = holdRight;
     for (int i = 0; i < active; ++i)
     {
-        const float xL = left[i];
-        const float xR = right[i];
         float wL, wR;
         if (holding)
         {
             const float d = settled ? drive : driveAt[(size_t) i];
             const float period = 39.0f * d * d + 1.0f;
-            holdPhase += 1.0f;
-            holdPeriod = period;
-            if (holdPhase >= period)
+            phase += 1.0f;
+            period0 = period;
+            if (phase >= period)
             {
-                holdPhase -= period;
-                holdLeft = xL;
-                holdRight = xR;
+                phase -= period;
+                heldL = left[i];
+                heldR = right[i];
             }
-            wL = holdLeft * 0.9f;
-            wR = holdRight * 0.9f;
+            wL = heldL * 0.9f;
+            wR = heldR * 0.9f;
         }
         else
         {
@@ -371,20 +382,50 @@ void Saturator::processChunk (float* left, float* right, int n, const Stretch& s
             wR = yR[i];
         }
 
-        dcL += (wL - dcL) * cDC;
-        wL -= dcL;
-        dcR += (wR - dcR) * cDC;
-        wR -= dcR;
+        dcl += (wL - dcl) * cDC;
+        wL -= dcl;
+        dcr += (wR - dcr) * cDC;
+        wR -= dcr;
 
-        dryPow += ((xL * xL + xR * xR) * 0.5f - dryPow) * cF;
-        wetPow += ((wL * wL + wR * wR) * 0.5f - wetPow) * cF;
+        dry += (dryIn[i] - dry) * cF;
+        wet += ((wL * wL + wR * wR) * 0.5f - wet) * cF;
 
-        const float g = s.match ? clampEffectValue (std::sqrt ((dryPow + 1e-9f) / (wetPow + 1e-9f)), 0.25f, 4.0f) : 1.0f;
-        gain += (g - gain) * 0.002f;
+        const float g = match ? clampEffectValue (std::sqrt ((dry + 1e-9f) / (wet + 1e-9f)), 0.25f, 4.0f) : 1.0f;
+        g0 += (g - g0) * 0.002f;
 
-        const float m = settled ? mix : mixAt[(size_t) i];
-        left[i] += (gain * wL - left[i]) * m;
-        right[i] += (gain * wR - right[i]) * m;
+        yL[i] = wL;
+        yR[i] = wR;
+        gains[i] = g0;
+    }
+    dcL = dcl;
+    dcR = dcr;
+    dryPow = dry;
+    wetPow = wet;
+    gain = g0;
+    holdPhase = phase;
+    holdPeriod = period0;
+    holdLeft = heldL;
+    holdRight = heldR;
+
+    const float* const w0 = yL;
+    const float* const w1 = yR;
+    if (settled)
+    {
+        const float m = mix;
+        for (int i = 0; i < active; ++i)
+        {
+            left[i] += (gains[i] * w0[i] - left[i]) * m;
+            right[i] += (gains[i] * w1[i] - right[i]) * m;
+        }
+    }
+    else
+    {
+        const float* const m = mixAt.data();
+        for (int i = 0; i < active; ++i)
+        {
+            left[i] += (gains[i] * w0[i] - left[i]) * m[i];
+            right[i] += (gains[i] * w1[i] - right[i]) * m[i];
+        }
     }
 }
 

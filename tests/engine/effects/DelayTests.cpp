@@ -2,6 +2,7 @@
 #include "EffectTestSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace effecttest;
 
@@ -182,4 +183,107 @@ TEST (Delay, SwitchingOnBringsInEchoesAtOnce)
     EXPECT_EQ (out.left[0], 1.0f);
     EXPECT_EQ (out.left[100], 1.0f);
     EXPECT_EQ (out.right[100], 1.0f);
+}
+
+namespace
+{
+// The echo as it was first built on two juce::dsp::DelayLine<float, Linear>: the delay
+// must keep every sample of it.
+struct JuceLineEcho
+{
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    double rate;
+    Line lineLeft { 1 }, lineRight { 1 };
+    float coeff, dampLeft = 0.0f, dampRight = 0.0f;
+
+    explicit JuceLineEcho (double sampleRate) : rate (sampleRate)
+    {
+        const int maximumDelay = (int) (sampleRate * 6.2);
+        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 1 };
+        for (auto* line : { &lineLeft, &lineRight })
+        {
+            line->setMaximumDelayInSamples (maximumDelay);
+            line->prepare (spec);
+        }
+        coeff = 1.0f - std::exp (-37699.113f / (float) sampleRate);
+    }
+
+    void process (float* left, float* right, int n, const DelaySettings& s)
+    {
+        const float fb = s.feedback; // the cases keep to the ranges
+        float delaySamples = (float) rate * s.seconds;
+        if (! (delaySamples >= 1.0f))
+            delaySamples = 1.0f;
+        else
+            delaySamples = std::min (delaySamples, (float) (rate * 6.0));
+        lineLeft.setDelay (delaySamples);
+        lineRight.setDelay (delaySamples);
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = (left[i] + right[i]) * 0.5f;
+            const float a = lineLeft.popSample (0);
+            const float b = lineRight.popSample (0);
+            dampLeft += (a - dampLeft) * coeff;
+            dampRight += (b - dampRight) * coeff;
+            lineLeft.pushSample (0, s.pingPong ? in + fb * dampRight : in + fb * dampLeft);
+            lineRight.pushSample (0, s.pingPong ? fb * dampLeft : 0.0f);
+            if (! s.on)
+                continue;
+            if (s.pingPong)
+            {
+                const float mid = (a + b) * 0.5f;
+                const float side = (a - b) * 0.5f * s.spread;
+                left[i] += (mid + side) * s.amount;
+                right[i] += (mid - side) * s.amount;
+            }
+            else
+            {
+                left[i] += s.amount * a;
+                right[i] += s.amount * a;
+            }
+        }
+    }
+};
+} // namespace
+
+// Fractional times (the interpolation), times changed between blocks, the mode and the
+// switch changed on the way, blocks of odd lengths, and runs longer than the line so
+// that its reads and writes wrap around its end more than once.
+TEST (Delay, EverySampleEqualsTheJuceLinearDelayLine)
+{
+    struct Case { const char* name; double rate; float seconds[3]; bool ping[3]; bool on[3]; int length; };
+    const Case cases[] = {
+        { "plain, fractional times", 44100.0, { 0.0123457f, 0.2f, 0.0005f }, { false, false, false }, { true, true, true }, 30000 },
+        { "ping-pong, fractional times", 48000.0, { 0.3333333f, 0.01f, 1.0f / 48000.0f }, { true, true, true }, { true, false, true }, 30000 },
+        { "modes switched, wrapping the line", 8000.0, { 5.999f, 0.73f, 6.0f }, { false, true, false }, { false, true, true }, 3 * 49602 },
+        { "longest time, wrapping the line", 8000.0, { 6.0f, 6.0f, 2.5f }, { true, true, false }, { true, true, true }, 3 * 49602 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FeedbackDelay delay;
+        delay.prepare (c.rate, blockSize);
+        JuceLineEcho reference (c.rate);
+        auto ours = noise (c.length, 0.5f, 9);
+        auto theirs = ours;
+
+        int phase = 0;
+        for (int start = 0, step = 0; start < c.length; ++step)
+        {
+            const int n = std::min ({ 1 + (step * 97) % blockSize, c.length - start });
+            phase = std::min (2, 3 * start / c.length);
+            DelaySettings s;
+            s.on = c.on[phase];
+            s.pingPong = c.ping[phase];
+            s.seconds = c.seconds[phase];
+            s.feedback = 0.85f;
+            s.amount = 0.7f;
+            s.spread = 0.6f;
+            delay.process (ours.left.data() + start, ours.right.data() + start, n, s);
+            reference.process (theirs.left.data() + start, theirs.right.data() + start, n, s);
+            start += n;
+        }
+        ASSERT_EQ (phase, 2);
+        EXPECT_TRUE (ours == theirs);
+    }
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 using namespace effecttest;
 
 namespace
@@ -141,4 +145,81 @@ TEST (Filter, ChannelsShareCoefficientsButNotStates)
     EXPECT_EQ (single.left, both.left);
     EXPECT_EQ (single.right, leftOnly.right);
     EXPECT_EQ (mirrored.right, both.left);
+}
+
+namespace
+{
+// One call as the section first ran it: every sample through each enabled stage in
+// turn, the fade stepped per sample. It starts from the section's own stages and fade,
+// and leaves the stages as the call should leave them.
+float referenceCall (std::array<FilterSection::ChannelStages, 2>& stages, float mix, bool on,
+                     float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (on)
+            mix += (1.0f - mix) * 0.01f;
+        else
+        {
+            mix += (0.0f - mix) * 0.01f;
+            if (mix < 0.0005f)
+                continue;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* const out = ch == 0 ? left : right;
+            float x = out[i];
+            for (auto& s : stages[(size_t) ch])
+                if (s.enabled)
+                    x = s.process (x);
+            out[i] += (x - out[i]) * mix;
+        }
+    }
+    return mix;
+}
+} // namespace
+
+// Every combination of the bands (each cut off, 6, 12 or 24 dB, the mid band off or
+// on), switched on and off on the way, in blocks of odd lengths: each call gives the
+// samples, stage states and fade of the plain per-sample loop, bit for bit.
+TEST (Filter, EveryBandCombinationEqualsThePerSampleLoop)
+{
+    const float hp[] = { 20.0f, 150.0f, 150.0f, 150.0f };
+    const int hpSlope[] = { 1, 0, 1, 2 };
+    for (int low = 0; low < 4; ++low)
+        for (int high = 0; high < 4; ++high)
+            for (const float midGain : { 0.0f, -6.0f })
+            {
+                SCOPED_TRACE (testing::Message() << "low " << low << " high " << high << " mid " << midGain);
+                FilterSettings settings;
+                settings.fltHp = hp[low];
+                settings.fltHpS = hpSlope[low];
+                settings.fltLp = high == 0 ? 20000.0f : 5000.0f;
+                settings.fltLpS = hpSlope[high];
+                settings.fltMG = midGain;
+                auto filter = prepared (48000.0);
+                auto signal = noise (12000, 0.5f, 4);
+                for (int start = 0, step = 0; start < signal.size(); ++step)
+                {
+                    const int n = std::min (1 + (step * 131) % blockSize, signal.size() - start);
+                    settings.on = (start / 3000) % 2 == 0; // on, off (fading out and then faded), on, ...
+                    float* const l = signal.left.data() + start;
+                    float* const r = signal.right.data() + start;
+                    std::vector<float> refL (l, l + n), refR (r, r + n);
+                    filter.process (l, r, 0, settings); // sets this call's coefficients only
+                    auto stages = filter.stages();
+                    const float refMix = referenceCall (stages, filter.onMix(), settings.on, refL.data(), refR.data(), n);
+                    filter.process (l, r, n, settings);
+                    ASSERT_TRUE (std::equal (refL.begin(), refL.end(), l)) << "at " << start;
+                    ASSERT_TRUE (std::equal (refR.begin(), refR.end(), r)) << "at " << start;
+                    ASSERT_EQ (filter.onMix(), refMix) << "at " << start;
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        for (size_t k = 0; k < stages[ch].size(); ++k)
+                        {
+                            ASSERT_EQ (filter.stages()[ch][k].z1, stages[ch][k].z1) << "channel " << ch << " stage " << k << " at " << start;
+                            ASSERT_EQ (filter.stages()[ch][k].z2, stages[ch][k].z2) << "channel " << ch << " stage " << k << " at " << start;
+                        }
+                    start += n;
+                }
+            }
 }
