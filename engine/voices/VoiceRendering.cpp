@@ -31,17 +31,6 @@ struct SegmentValues
 constexpr double killFadeSeconds = 0.012;
 constexpr double sustainFracSeconds = 1.2;
 
-inline float fadeGain (double position, const SegmentValues& s) noexcept
-{
-    const double fromStart = position - s.regionStart;
-    const double toEnd = s.regionEnd - position;
-    // Dividing by a positive length keeps the order, so both quotients are at
-    // least 1 exactly when these differences reach the lengths.
-    if (fromStart >= s.fadeInLen && toEnd >= s.fadeOutLen)
-        return 1.0f;
-    return (float) juce::jlimit (0.0, 1.0, std::min (toEnd / s.fadeOutLen, fromStart / s.fadeInLen));
-}
-
 // How a block's envelope levels are made: one stage's shape, or a constant level.
 enum class Shape : std::uint8_t { attack, decay, release, kill, sustainLevel, fullLevel };
 
@@ -103,7 +92,7 @@ struct VoiceRun
     double position, stageTime;
     int stage;
     float level;
-    const float releaseStartLevel, velocityGain;
+    const float releaseStartLevel;
 
     // The block's sequential part, from sample k up to n: moves the read position by
     // the glide's advance, runs the stage clock and notes each sample's shape in b. A
@@ -165,70 +154,6 @@ struct VoiceRun
         return Step::sounds;
     }
 
-    // One output sample in one pass, for a voice whose stages in this segment are all
-    // straight (see renderStraight): moves the read position by advance, runs the
-    // envelope and adds the sound. False once the voice has ended.
-    forcedinline bool renderStraight (double advance, float* left, float* right, int j) noexcept
-    {
-        position = advance + position;
-        if (! (position < s.regionEnd)) // a NaN position ends the voice too
-            return false;
-
-        stageTime += s.dt;
-
-        if (stage == EnvelopeStage::kill)
-        {
-            const double t = std::min (stageTime / killFadeSeconds, 1.0);
-            level = (float) ((double) releaseStartLevel * (1.0 - t));
-            if (t >= 1.0)
-                return false;
-        }
-        else if (! s.adsrOn)
-        {
-            level = 1.0f;
-        }
-        else if (stage == EnvelopeStage::attack)
-        {
-            const double t = std::min (stageTime / s.attack, 1.0);
-            level = (float) t;
-            if (stageTime >= s.attack)
-            {
-                stage = EnvelopeStage::decay;
-                stageTime = 0.0;
-            }
-        }
-        else if (stage == EnvelopeStage::decay)
-        {
-            const double t = std::min (stageTime / s.decay, 1.0);
-            level = (float) (1.0 - t) * (1.0f - s.sustain) + s.sustain;
-            if (stageTime >= s.decay)
-            {
-                stage = EnvelopeStage::sustain;
-                stageTime = 0.0;
-                level = s.sustain;
-            }
-        }
-        else if (stage == EnvelopeStage::sustain)
-        {
-            level = s.sustain;
-        }
-        else // release
-        {
-            const double t = std::min (stageTime / s.release, 1.0);
-            level = (float) (1.0 - t) * releaseStartLevel;
-            if (t >= 1.0)
-                return false;
-        }
-
-        const int i = (int) position;
-        const float f = (float) (position - (double) i);
-        const float sL = f * s.srcL[i + 1] + (1.0f - f) * s.srcL[i];
-        const float sR = f * s.srcR[i + 1] + (1.0f - f) * s.srcR[i];
-        const float gain = (level * velocityGain) * fadeGain (position, s);
-        left[j] += sL * gain;
-        right[j] += sR * gain;
-        return true;
-    }
     // The stages' shapes for the kernel. The curved stages raise a 0..1 base to
     // 4^curve; a curve of 0 is a plain line (exponent 1), which the kernel keeps exact.
     VoiceKernel::Stage stageOf (Shape shape) const noexcept
@@ -282,26 +207,11 @@ struct VoiceRun
     }
 };
 
-// Whether the voice may reach a curved stage in this segment: the attack leads to the
-// decay, the decay to the sustain level, and the others stay where they are.
-bool mayCurve (const VoiceSlot& v, const SegmentValues& s) noexcept
-{
-    if (! s.adsrOn)
-        return false;
-    switch (v.stage)
-    {
-        case EnvelopeStage::attack:  return s.curveExpA != 1.0 || s.curveExpD != 1.0;
-        case EnvelopeStage::decay:   return s.curveExpD != 1.0;
-        case EnvelopeStage::release: return s.curveExpR != 1.0;
-        default: return false;
-    }
-}
-
 // Advances one voice over the segment and adds it to the output; leaves
 // v.active false once the voice has ended.
 void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
 {
-    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel, v.velocityGain };
+    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel };
     const double startRatio = s.glide ? v.currentRatio : v.targetRatio;
     Glide glide { s.glide, startRatio, startRatio * s.step, v.targetRatio };
 
@@ -316,18 +226,6 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
     mix.velocityGain = v.velocityGain;
 
     bool active = true;
-    if (! mayCurve (v, s))
-    {
-        // The block's two passes cost more than one plain pass where no power is due.
-        int j = 0;
-        for (; active && j < numSamples; ++j)
-        {
-            glide.next (s);
-            active = run.renderStraight (glide.advance, left, right, j);
-        }
-        numSamples = 0;
-    }
-
     Block b;
     for (int done = 0; active && done < numSamples; done += Block::size)
     {
