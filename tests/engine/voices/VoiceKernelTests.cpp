@@ -23,8 +23,7 @@ namespace
 // rounding (the base is narrowed before the power, which runs in float): at most this
 // much absolute on levels of full scale (the largest seen, over two million bases for
 // each of 80 exponents from 1/4 to 4 on the scalar, SSSE3, SSE4 and AVX2 paths, is
-// 1.8e-7). Straight
-// stages, and a base of 0 or 1, are exact.
+// 1.8e-7). Straight stages, and a base of 0 or 1, are exact.
 constexpr double absoluteTolerance = 1.0e-6;
 
 bool withinTolerance (float got, float want)
