@@ -65,13 +65,16 @@ using DW = hn::Twice<DF>;
 constexpr size_t curvedStep = 2;
 #endif
 
-// A rising curved stage's base, by a multiplication with 1 / length instead of the
-// division: the quotient moves by a unit or two in the last place of the double,
-// which the power then carries (relatively, times at most 4) far below the float's
-// rounding. A falling stage's base is 1 - u, which near the stage's end is a few
-// such units, so there the division stays exact.
-// Min stands for std::min here (they differ only on a NaN time); a curved stage
-// starts at 1, so the multiplication by start is left out where it is.
+// A curved stage's base by a multiplication with 1 / length instead of the division:
+// the quotient u moves by a unit or two in the last place of the double, about 2e-16.
+// A rising stage's base u carries that relatively, and the power (times at most 4)
+// far below the float's rounding. A falling stage's base 1 - u carries it absolutely,
+// which the power amplifies most near 0 (b^(1/4) moves by 1e-4 when b is a few such
+// units): while u is below 1 - 2^-32 that is below 1e-9, and closer to the stage's
+// end, and past it, the exact division is taken instead.
+// Min stands for std::min here (they differ only on a NaN time, which takes the
+// division); a curved stage starts at 1, so the multiplication by start is left out
+// where it is.
 HWY_INLINE hn::Vec<D> risingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
 {
     const D d;
@@ -79,11 +82,21 @@ HWY_INLINE hn::Vec<D> risingBase (const Stage& st, hn::Vec<D> perLength, const d
     return st.start == 1.0 ? u : hn::Mul (hn::Set (d, st.start), u);
 }
 
+HWY_INLINE hn::Vec<D> fallingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+{
+    const D d;
+    const auto u = hn::Mul (hn::LoadU (d, time), perLength);
+    if (! hn::AllTrue (d, hn::Lt (u, hn::Set (d, 1.0 - 0x1p-32))))
+        return stageBase (st, time);
+    const auto base = hn::Sub (hn::Set (d, 1.0), u);
+    return st.start == 1.0 ? base : hn::Mul (hn::Set (d, st.start), base);
+}
+
 template <bool Rising>
 HWY_INLINE hn::Vec<DF> narrowedBase (const Stage& st, hn::Vec<D> perLength, const double* time)
 {
     const DF df;
-    return hn::DemoteTo (df, Rising ? risingBase (st, perLength, time) : stageBase (st, time));
+    return hn::DemoteTo (df, Rising ? risingBase (st, perLength, time) : fallingBase (st, perLength, time));
 }
 
 template <bool Rising>
