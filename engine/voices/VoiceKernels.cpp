@@ -52,11 +52,12 @@ HWY_INLINE void straightVector (const Stage& st, const double* time, float* leve
 
 // A curved stage, two vectors of stage times at once so that the power runs on a
 // full vector of floats (twice the lanes of the doubles, and shorter polynomials).
-// The base is narrowed before the power rather than after: for b in [0, 1] and an
-// exponent e in [1/4, 4], b^e = exp (e log b), and the float's relative errors in b,
-// e log b and the exponential each move b^e by at most a few times
-// b^e |e log b| <= 1/e units of 2^-24, so a few 1e-7 absolute. The ends are set
-// exactly: a base of 0 gives 0 and a base of 1 gives 1.
+// The base is narrowed before the power rather than after. For b in [0, 1] and an
+// exponent p in [1/4, 4], b^p = exp (p log b): a relative error r in b moves b^p by
+// p r b^p (at most 4 r), one in p log b by r b^p |p log b| (at most r / 2.718, as
+// x exp (-x) is), one in the exponential by r b^p; with r a few units of 2^-24
+// (Highway's float Log is within 4 of them, Exp within 1), that is a few 1e-7
+// absolute. The ends are exact: a base of 0 gives 0 and a base of 1 gives 1.
 #if HWY_TARGET == HWY_SCALAR
 using DW = DF; // one lane: the power runs on one float
 constexpr size_t curvedStep = 1;
