@@ -118,7 +118,7 @@ void BM_Engine24Voices_EnvelopeOn (benchmark::State& state) { runEngine (state, 
 void BM_Engine24Voices_EnvelopeOff (benchmark::State& state) { runEngine (state, Envelope::off); }
 // The envelope's stages with straight lines: no power at all.
 void BM_Engine24Voices_EnvelopeOnStraight (benchmark::State& state) { runEngine (state, Envelope::onStraight); }
-// Worst case: every sample of every voice in a curved stage (one double power each).
+// Worst case: every sample of every voice in a curved stage (one power each).
 void BM_Engine24Voices_CurvedAttackThroughout (benchmark::State& state) { runEngine (state, Envelope::curvedThroughout); }
 
 // The same audio, handed to JUCE through an in-memory WAV file.

@@ -30,44 +30,124 @@ using DI = hn::Rebind<std::int32_t, D>;
 // Room for one vector of the widest target, for the last part of a stretch.
 constexpr size_t maxLanes = HWY_MAX_BYTES / sizeof (double);
 
-template <bool Curved>
-HWY_INLINE void stageVector (const Stage& st, const double* time, float* level)
+// The stage's base for one vector of stage times, in double exactly as the scalar
+// expression computes it.
+HWY_INLINE hn::Vec<D> stageBase (const Stage& st, const double* time)
 {
     const D d;
-    const DF df;
     const auto one = hn::Set (d, 1.0);
     const auto q = hn::Div (hn::LoadU (d, time), hn::Set (d, st.length));
     const auto u = hn::IfThenElse (hn::Lt (one, q), one, q); // std::min (q, 1.0)
-    auto base = st.falling ? hn::Sub (one, u) : u;
-    base = hn::Mul (hn::Set (d, st.start), base);
+    const auto base = st.falling ? hn::Sub (one, u) : u;
+    return hn::Mul (hn::Set (d, st.start), base);
+}
 
-    auto power = base;
-    if (Curved)
-    {
-        // b^e = exp (e log b) for b in (0, 1); the ends are set exactly.
-        const auto raised = hn::Exp (d, hn::Mul (hn::Set (d, st.exponent), hn::Log (d, base)));
-        power = hn::IfThenElse (hn::Eq (base, one), one, hn::IfThenZeroElse (hn::Eq (base, hn::Zero (d)), raised));
-    }
-    const auto narrowed = hn::DemoteTo (df, power);
+// A straight stage: the base narrowed, as the scalar code does, so exact.
+HWY_INLINE void straightVector (const Stage& st, const double* time, float* level)
+{
+    const DF df;
+    const auto narrowed = hn::DemoteTo (df, stageBase (st, time));
     hn::StoreU (hn::Add (hn::Mul (narrowed, hn::Set (df, st.scale)), hn::Set (df, st.offset)), df, level);
 }
 
-template <bool Curved>
+// A curved stage, two vectors of stage times at once so that the power runs on a
+// full vector of floats (twice the lanes of the doubles, and shorter polynomials).
+// The base is narrowed before the power rather than after. For b in [0, 1] and an
+// exponent p in [1/4, 4], b^p = exp (p log b): a relative error r in b moves b^p by
+// p r b^p (at most 4 r), one in p log b by r b^p |p log b| (at most r / 2.718, as
+// x exp (-x) is), one in the exponential by r b^p; with r a few units of 2^-24
+// (Highway's float Log is within 4 of them, Exp within 1), that is a few 1e-7
+// absolute. The ends are exact: a base of 0 gives 0 and a base of 1 gives 1.
+#if HWY_TARGET == HWY_SCALAR
+using DW = DF; // one lane: the power runs on one float
+constexpr size_t curvedStep = 1;
+#else
+using DW = hn::Twice<DF>;
+constexpr size_t curvedStep = 2;
+#endif
+
+// A curved stage's base by a multiplication with 1 / length instead of the division:
+// the quotient u moves by a unit or two in the last place of the double, about 2e-16.
+// A rising stage's base u carries that relatively, and the power (times at most 4)
+// far below the float's rounding. A falling stage's base 1 - u carries it absolutely,
+// which the power amplifies most near 0 (b^(1/4) moves by 1e-4 when b is a few such
+// units): while u is below 1 - 2^-32 that is below 1e-9, and closer to the stage's
+// end, and past it, the exact division is taken instead.
+// Min stands for std::min here (they differ only on a NaN time, which takes the
+// division); a curved stage starts at 1, so the multiplication by start is left out
+// where it is.
+HWY_INLINE hn::Vec<D> risingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+{
+    const D d;
+    const auto u = hn::Min (hn::Mul (hn::LoadU (d, time), perLength), hn::Set (d, 1.0));
+    return st.start == 1.0 ? u : hn::Mul (hn::Set (d, st.start), u);
+}
+
+HWY_INLINE hn::Vec<D> fallingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+{
+    const D d;
+    const auto u = hn::Mul (hn::LoadU (d, time), perLength);
+    if (! hn::AllTrue (d, hn::Lt (u, hn::Set (d, 1.0 - 0x1p-32))))
+        return stageBase (st, time);
+    const auto base = hn::Sub (hn::Set (d, 1.0), u);
+    return st.start == 1.0 ? base : hn::Mul (hn::Set (d, st.start), base);
+}
+
+template <bool Rising>
+HWY_INLINE hn::Vec<DF> narrowedBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+{
+    const DF df;
+    return hn::DemoteTo (df, Rising ? risingBase (st, perLength, time) : fallingBase (st, perLength, time));
+}
+
+template <bool Rising>
+HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, const double* time, float* level)
+{
+    const DW dw;
+#if HWY_TARGET == HWY_SCALAR
+    const auto b = narrowedBase<Rising> (st, perLength, time);
+#else
+    const size_t lanes = hn::Lanes (D());
+    const auto b = hn::Combine (dw, narrowedBase<Rising> (st, perLength, time + lanes), narrowedBase<Rising> (st, perLength, time));
+#endif
+    // Subnormal bases are lifted to the smallest normal float, whose power is below
+    // 4e-10 for every exponent here; a base of 0 is set to 0 below. A base of 1 needs
+    // no such care: its logarithm is 0 and the exponential of 0 is 1, both exactly.
+    const auto logB = hn::impl::Log<DW, hn::Vec<DW>, false> (dw, hn::Max (b, hn::Set (dw, 1.17549435e-38f)));
+    const auto raised = hn::Exp (dw, hn::Mul (hn::Set (dw, (float) st.exponent), logB));
+    const auto power = hn::IfThenZeroElse (hn::Eq (b, hn::Zero (dw)), raised);
+    hn::StoreU (hn::MulAdd (power, hn::Set (dw, st.scale), hn::Set (dw, st.offset)), dw, level);
+}
+
+enum class Kind { straight, rising, falling };
+
+template <Kind K>
+HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const double* time, float* level)
+{
+    if (K == Kind::straight)
+        straightVector (st, time, level);
+    else
+        curvedVector<K == Kind::rising> (st, perLength, time, level);
+}
+
+template <Kind K>
 HWY_INLINE void stageStretch (const Stage& st, const double* time, size_t n, float* level)
 {
-    const size_t lanes = hn::Lanes (D());
+    const D d;
+    const auto perLength = hn::Set (d, 1.0 / st.length);
+    const size_t lanes = hn::Lanes (d) * (K == Kind::straight ? 1 : curvedStep);
     size_t k = 0;
     for (; k + lanes <= n; k += lanes)
-        stageVector<Curved> (st, time + k, level + k);
+        stageVector<K> (st, perLength, time + k, level + k);
 
     if (k < n)
     {
         // The same lane-wise formula on a padded copy, so that a sample's level does
         // not depend on where the stretch ends.
-        HWY_ALIGN double t[maxLanes] = {};
-        HWY_ALIGN float l[maxLanes];
+        HWY_ALIGN double t[2 * maxLanes] = {};
+        HWY_ALIGN float l[2 * maxLanes];
         std::memcpy (t, time + k, (n - k) * sizeof (double));
-        stageVector<Curved> (st, t, l);
+        stageVector<K> (st, perLength, t, l);
         std::memcpy (level + k, l, (n - k) * sizeof (float));
     }
 }
@@ -77,18 +157,66 @@ void StageLevels (const Stage& st, const double* stageTime, int numSamples, floa
     if (numSamples <= 0)
         return;
     if (st.exponent == 1.0)
-        stageStretch<false> (st, stageTime, (size_t) numSamples, level);
+        stageStretch<Kind::straight> (st, stageTime, (size_t) numSamples, level);
+    else if (st.falling)
+        stageStretch<Kind::falling> (st, stageTime, (size_t) numSamples, level);
     else
-        stageStretch<true> (st, stageTime, (size_t) numSamples, level);
+        stageStretch<Kind::rising> (st, stageTime, (size_t) numSamples, level);
+}
+
+HWY_INLINE hn::Vec<DF> lerp (hn::Vec<DF> a, hn::Vec<DF> b, hn::Vec<DF> f)
+{
+    const DF df;
+    return hn::Add (hn::Mul (f, b), hn::Mul (hn::Sub (hn::Set (df, 1.0f), f), a));
 }
 
 // One channel of the sample, read at frames i and i + 1 and interpolated.
 HWY_INLINE hn::Vec<DF> interpolate (const float* src, hn::Vec<DI> i, hn::Vec<DF> f)
 {
     const DF df;
-    const auto a = hn::GatherIndex (df, src, i);
-    const auto b = hn::GatherIndex (df, src + 1, i);
-    return hn::Add (hn::Mul (f, b), hn::Mul (hn::Sub (hn::Set (df, 1.0f), f), a));
+    return lerp (hn::GatherIndex (df, src, i), hn::GatherIndex (df, src + 1, i), f);
+}
+
+// Both channels at frames i and i + 1. A gather costs about one load per lane; when
+// every read of the vector lies within one full-width vector of frames from the
+// first lane's (so at ratios up to about 1), one load and two shuffles per channel
+// fetch the same values, so the result is the same either way.
+template <bool Stereo>
+HWY_INLINE void readFrames (const Mix& m, hn::Vec<DI> i, hn::Vec<DF> f, hn::Vec<DF>& sL, hn::Vec<DF>& sR)
+{
+#if HWY_TARGET != HWY_SCALAR
+    const DF df;
+    const DI di;
+    const hn::ScalableTag<float> dw;
+    const hn::ScalableTag<std::int32_t> dwi;
+    const hn::Rebind<std::uint32_t, D> du;
+    const size_t windowLanes = hn::Lanes (dw);
+    const std::int32_t i0 = hn::GetLane (i);
+    if (windowLanes == 2 * hn::Lanes (df) && i0 >= 0 && (std::int64_t) i0 + (std::int64_t) windowLanes <= m.frames)
+    {
+        const auto rel = hn::Sub (i, hn::Set (di, i0));
+        // Unsigned, so that a lane before the first one fails too.
+        if (hn::AllTrue (du, hn::Lt (hn::BitCast (du, rel), hn::Set (du, (std::uint32_t) windowLanes - 1))))
+        {
+            const auto at = hn::IndicesFromVec (dw, hn::ZeroExtendVector (dwi, rel));
+            const auto next = hn::IndicesFromVec (dw, hn::ZeroExtendVector (dwi, hn::Add (rel, hn::Set (di, 1))));
+            const auto wl = hn::LoadU (dw, m.left + i0);
+            sL = lerp (hn::LowerHalf (hn::TableLookupLanes (wl, at)), hn::LowerHalf (hn::TableLookupLanes (wl, next)), f);
+            if (Stereo)
+            {
+                const auto wr = hn::LoadU (dw, m.right + i0);
+                sR = lerp (hn::LowerHalf (hn::TableLookupLanes (wr, at)), hn::LowerHalf (hn::TableLookupLanes (wr, next)), f);
+            }
+            else
+            {
+                sR = sL;
+            }
+            return;
+        }
+    }
+#endif
+    sL = interpolate (m.left, i, f);
+    sR = Stereo ? interpolate (m.right, i, f) : sL;
 }
 
 template <bool Stereo>
@@ -100,8 +228,8 @@ HWY_INLINE void mixVector (const Mix& m, const double* position, const float* le
     const auto pos = hn::LoadU (d, position);
     const auto i = hn::DemoteTo (di, pos); // truncates, as (int) does
     const auto f = hn::DemoteTo (df, hn::Sub (pos, hn::PromoteTo (d, i)));
-    const auto sL = interpolate (m.left, i, f);
-    const auto sR = Stereo ? interpolate (m.right, i, f) : sL;
+    hn::Vec<DF> sL, sR;
+    readFrames<Stereo> (m, i, f, sL, sR);
 
     // Full gain past both fades; inside one, the smaller of the two ramps, clamped
     // to [0, 1] (std::min and juce::jlimit, comparison for comparison).

@@ -13,9 +13,10 @@ namespace VoiceKernel
 // One envelope stage over a stretch of samples: for each stage time s,
 //   u = min (s / length, 1), falling ? 1 - u : u, times start, in double,
 //   raised to exponent and narrowed to float, then times scale plus offset in float.
-// An exponent of 1 leaves the base as it is (straight stages are exact); other
-// exponents give the power to within a few units in the last place of the double
-// before narrowing, a base of 0 gives 0 and a base of 1 gives 1.
+// An exponent of 1 leaves the base as it is (straight stages are exact). Other
+// exponents (between 1/4 and 4) narrow the base first and raise it in float: the
+// power is then within a few 1e-7 of the double power's, absolute, on bases in
+// [0, 1]; a base of 0 gives 0 and a base of 1 gives 1.
 struct Stage
 {
     double length = 1.0;
@@ -36,6 +37,10 @@ struct Mix
 {
     const float* left = nullptr;
     const float* right = nullptr; // may equal left
+    // Frames readable from both channels. Where a vector's reads fall inside one
+    // window of frames (playback ratios up to about 1), they are loaded whole and
+    // shuffled instead of gathered; 0 gathers every read.
+    int frames = 0;
     double regionStart = 0.0, regionEnd = 0.0;
     double fadeInLength = 1.0, fadeOutLength = 1.0; // in frames, above 0
     float velocityGain = 1.0f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -12,6 +13,7 @@ struct SegmentValues
 {
     const float* srcL;
     const float* srcR;
+    int frames;
     double step;       // sample frames per output sample at ratio 1
     double dt;         // seconds per output sample
     bool glide;
@@ -28,17 +30,6 @@ struct SegmentValues
 
 constexpr double killFadeSeconds = 0.012;
 constexpr double sustainFracSeconds = 1.2;
-
-inline float fadeGain (double position, const SegmentValues& s) noexcept
-{
-    const double fromStart = position - s.regionStart;
-    const double toEnd = s.regionEnd - position;
-    // Dividing by a positive length keeps the order, so both quotients are at
-    // least 1 exactly when these differences reach the lengths.
-    if (fromStart >= s.fadeInLen && toEnd >= s.fadeOutLen)
-        return 1.0f;
-    return (float) juce::jlimit (0.0, 1.0, std::min (toEnd / s.fadeOutLen, fromStart / s.fadeInLen));
-}
 
 // How a block's envelope levels are made: one stage's shape, or a constant level.
 enum class Shape : std::uint8_t { attack, decay, release, kill, sustainLevel, fullLevel };
@@ -72,6 +63,28 @@ struct Block
 // What one step of a voice leads to.
 enum class Step { sounds, endsWithLevel, endsWithoutLevel };
 
+// The playback ratio's glide towards the note's: each sample moves the ratio a fixed
+// share of the way. The step reaches a fixed point (often short of the target, by
+// rounding); from there on the ratio, and so the advance, stays the same for good.
+struct Glide
+{
+    bool gliding;
+    double currentRatio;
+    double advance;
+    const double targetRatio;
+
+    forcedinline void next (const SegmentValues& s) noexcept
+    {
+        if (gliding)
+        {
+            const double nextRatio = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
+            gliding = nextRatio != currentRatio;
+            currentRatio = nextRatio;
+            advance = currentRatio * s.step;
+        }
+    }
+};
+
 // One voice's running state over a segment, held in locals while it renders.
 struct VoiceRun
 {
@@ -79,132 +92,68 @@ struct VoiceRun
     double position, stageTime;
     int stage;
     float level;
-    const float releaseStartLevel, velocityGain;
+    const float releaseStartLevel;
 
-    // One output sample's sequential part: moves the read position by advance (the
-    // ratio times the step), runs the stage clock and notes the sample's shape in b
-    // at k. A sample that sounds, or the last one of a release or kill (whose level
-    // becomes the voice's, though it is not heard), also records its stage time.
+    // The block's sequential part, from sample k up to n: moves the read position by
+    // the glide's advance, runs the stage clock and notes each sample's shape in b. A
+    // sample that sounds, or the last one of a release or kill (whose level becomes
+    // the voice's, though it is not heard), also records its stage time. Inside one
+    // stage only the position, the clock and the stage's end are due per sample, so
+    // the stage's own tests are made once per stage. Leaves k at the sample that ended
+    // the voice, or at n.
     // Since a positive length divides times below it to below 1 and the others to
     // at least 1, min (time / length, 1) reaches 1 exactly when the time reaches the
     // length, which is what the stage ends test here.
-    forcedinline Step step (double advance, Block& b, int k) noexcept
+    forcedinline Step walk (Glide& g, Block& b, int& k, int n) noexcept
     {
-        position = advance + position;
-        if (! (position < s.regionEnd)) // a NaN position ends the voice too
-            return Step::endsWithoutLevel;
+        constexpr double never = std::numeric_limits<double>::infinity();
+        while (k < n)
+        {
+            // The kill fade first, whether the envelope is on or not; with it off,
+            // the voice sounds at full level to its end.
+            Shape shape = Shape::release;
+            double length = s.release;
+            if (stage == EnvelopeStage::kill)
+                shape = Shape::kill, length = killFadeSeconds;
+            else if (! s.adsrOn)
+                shape = Shape::fullLevel, length = never;
+            else if (stage == EnvelopeStage::attack)
+                shape = Shape::attack, length = s.attack;
+            else if (stage == EnvelopeStage::decay)
+                shape = Shape::decay, length = s.decay;
+            else if (stage == EnvelopeStage::sustain)
+                shape = Shape::sustainLevel, length = never;
 
-        b.position[k] = position;
-        stageTime += s.dt;
-        b.stageTime[k] = stageTime;
+            const int from = k;
+            for (; k < n; ++k)
+            {
+                g.next (s);
+                position = g.advance + position;
+                if (! (position < s.regionEnd)) // a NaN position ends the voice too
+                    return Step::endsWithoutLevel;
+                b.position[k] = position;
+                stageTime += s.dt;
+                b.stageTime[k] = stageTime;
+                if (k == from)
+                    b.mark (k, shape);
+                if (stageTime >= length)
+                    break;
+            }
+            if (k == n)
+                break;
 
-        if (stage == EnvelopeStage::kill)
-        {
-            b.mark (k, Shape::kill);
-            return stageTime >= killFadeSeconds ? Step::endsWithLevel : Step::sounds;
+            // Sample k ends the stage.
+            if (shape == Shape::kill || shape == Shape::release)
+                return Step::endsWithLevel;
+            if (shape == Shape::decay)
+                b.mark (k, Shape::sustainLevel); // the decay's last sample is at the sustain level
+            stage = shape == Shape::attack ? EnvelopeStage::decay : EnvelopeStage::sustain;
+            stageTime = 0.0;
+            ++k;
         }
-        if (! s.adsrOn)
-        {
-            b.mark (k, Shape::fullLevel);
-            return Step::sounds;
-        }
-        if (stage == EnvelopeStage::attack)
-        {
-            b.mark (k, Shape::attack);
-            if (stageTime >= s.attack)
-            {
-                stage = EnvelopeStage::decay;
-                stageTime = 0.0;
-            }
-            return Step::sounds;
-        }
-        if (stage == EnvelopeStage::decay)
-        {
-            if (stageTime >= s.decay)
-            {
-                stage = EnvelopeStage::sustain;
-                stageTime = 0.0;
-                b.mark (k, Shape::sustainLevel);
-            }
-            else
-            {
-                b.mark (k, Shape::decay);
-            }
-            return Step::sounds;
-        }
-        if (stage == EnvelopeStage::sustain)
-        {
-            b.mark (k, Shape::sustainLevel);
-            return Step::sounds;
-        }
-        b.mark (k, Shape::release);
-        return stageTime >= s.release ? Step::endsWithLevel : Step::sounds;
+        return Step::sounds;
     }
 
-    // One output sample in one pass, for a voice whose stages in this segment are all
-    // straight (see renderStraight): moves the read position by advance, runs the
-    // envelope and adds the sound. False once the voice has ended.
-    forcedinline bool renderStraight (double advance, float* left, float* right, int j) noexcept
-    {
-        position = advance + position;
-        if (! (position < s.regionEnd)) // a NaN position ends the voice too
-            return false;
-
-        stageTime += s.dt;
-
-        if (stage == EnvelopeStage::kill)
-        {
-            const double t = std::min (stageTime / killFadeSeconds, 1.0);
-            level = (float) ((double) releaseStartLevel * (1.0 - t));
-            if (t >= 1.0)
-                return false;
-        }
-        else if (! s.adsrOn)
-        {
-            level = 1.0f;
-        }
-        else if (stage == EnvelopeStage::attack)
-        {
-            const double t = std::min (stageTime / s.attack, 1.0);
-            level = (float) t;
-            if (stageTime >= s.attack)
-            {
-                stage = EnvelopeStage::decay;
-                stageTime = 0.0;
-            }
-        }
-        else if (stage == EnvelopeStage::decay)
-        {
-            const double t = std::min (stageTime / s.decay, 1.0);
-            level = (float) (1.0 - t) * (1.0f - s.sustain) + s.sustain;
-            if (stageTime >= s.decay)
-            {
-                stage = EnvelopeStage::sustain;
-                stageTime = 0.0;
-                level = s.sustain;
-            }
-        }
-        else if (stage == EnvelopeStage::sustain)
-        {
-            level = s.sustain;
-        }
-        else // release
-        {
-            const double t = std::min (stageTime / s.release, 1.0);
-            level = (float) (1.0 - t) * releaseStartLevel;
-            if (t >= 1.0)
-                return false;
-        }
-
-        const int i = (int) position;
-        const float f = (float) (position - (double) i);
-        const float sL = f * s.srcL[i + 1] + (1.0f - f) * s.srcL[i];
-        const float sR = f * s.srcR[i + 1] + (1.0f - f) * s.srcR[i];
-        const float gain = (level * velocityGain) * fadeGain (position, s);
-        left[j] += sL * gain;
-        right[j] += sR * gain;
-        return true;
-    }
     // The stages' shapes for the kernel. The curved stages raise a 0..1 base to
     // 4^curve; a curve of 0 is a plain line (exponent 1), which the kernel keeps exact.
     VoiceKernel::Stage stageOf (Shape shape) const noexcept
@@ -258,36 +207,18 @@ struct VoiceRun
     }
 };
 
-// Whether the voice may reach a curved stage in this segment: the attack leads to the
-// decay, the decay to the sustain level, and the others stay where they are.
-bool mayCurve (const VoiceSlot& v, const SegmentValues& s) noexcept
-{
-    if (! s.adsrOn)
-        return false;
-    switch (v.stage)
-    {
-        case EnvelopeStage::attack:  return s.curveExpA != 1.0 || s.curveExpD != 1.0;
-        case EnvelopeStage::decay:   return s.curveExpD != 1.0;
-        case EnvelopeStage::release: return s.curveExpR != 1.0;
-        default: return false;
-    }
-}
-
 // Advances one voice over the segment and adds it to the output; leaves
 // v.active false once the voice has ended.
 void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
 {
-    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel, v.velocityGain };
-    const double targetRatio = v.targetRatio;
-    double currentRatio = s.glide ? v.currentRatio : targetRatio;
-    // The glide step reaches a fixed point (often short of the target, by rounding);
-    // from there on the ratio, and so the advance, stays the same for good.
-    bool gliding = s.glide;
-    double advance = currentRatio * s.step;
+    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel };
+    const double startRatio = s.glide ? v.currentRatio : v.targetRatio;
+    Glide glide { s.glide, startRatio, startRatio * s.step, v.targetRatio };
 
     VoiceKernel::Mix mix;
     mix.left = s.srcL;
     mix.right = s.srcR;
+    mix.frames = s.frames;
     mix.regionStart = s.regionStart;
     mix.regionEnd = s.regionEnd;
     mix.fadeInLength = s.fadeInLen;
@@ -295,44 +226,13 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
     mix.velocityGain = v.velocityGain;
 
     bool active = true;
-    if (! mayCurve (v, s))
-    {
-        // The block's two passes cost more than one plain pass where no power is due.
-        int j = 0;
-        for (; active && j < numSamples; ++j)
-        {
-            if (gliding)
-            {
-                const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
-                gliding = next != currentRatio;
-                currentRatio = next;
-                advance = currentRatio * s.step;
-            }
-            active = run.renderStraight (advance, left, right, j);
-        }
-        numSamples = 0;
-    }
-
     Block b;
     for (int done = 0; active && done < numSamples; done += Block::size)
     {
         const int n = std::min (Block::size, numSamples - done);
         b.numStretches = 0;
-        Step last = Step::sounds;
         int k = 0;
-        for (; k < n; ++k)
-        {
-            if (gliding)
-            {
-                const double next = (targetRatio - currentRatio) * s.glideCoef + currentRatio;
-                gliding = next != currentRatio;
-                currentRatio = next;
-                advance = currentRatio * s.step;
-            }
-            last = run.step (advance, b, k);
-            if (last != Step::sounds)
-                break;
-        }
+        const Step last = run.walk (glide, b, k, n);
 
         const int withLevel = last == Step::endsWithLevel ? k + 1 : k;
         run.computeLevels (b, withLevel);
@@ -344,7 +244,7 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
 
     v.active = active;
     v.position = run.position;
-    v.currentRatio = currentRatio;
+    v.currentRatio = glide.currentRatio;
     v.stageTime = run.stageTime;
     v.stage = run.stage;
     v.level = run.level;
@@ -387,6 +287,7 @@ void SamplerEngine::renderVoices (float* left, float* right, int numSamples)
     SegmentValues s;
     s.srcL = audio.getReadPointer (0);
     s.srcR = audio.getNumChannels() >= 2 ? audio.getReadPointer (1) : s.srcL;
+    s.frames = audio.getNumSamples();
     s.step = srcRate / rate;
     s.dt = 1.0 / rate;
     s.glide = params.glideOn && params.glide > 0.0f;

@@ -19,15 +19,16 @@ using namespace enginetest;
 
 namespace
 {
-// A curved level may differ from the scalar power's in the last bits of the float
-// (the vector power is accurate to a few units in the last place of the double,
-// then narrowed): at most this much relative to the level, about two units in the
-// float's last place, so below 2.5e-7 absolute on full scale. A level of 0 is exact.
-constexpr double relativeTolerance = 2.5e-7;
+// A curved level may differ from the scalar double power's by the float power's
+// rounding (the base is narrowed before the power, which runs in float): at most this
+// much absolute on levels of full scale (the largest seen, over two million bases for
+// each of 80 exponents from 1/4 to 4 on the scalar, SSSE3, SSE4 and AVX2 paths, is
+// 1.8e-7). Straight stages, and a base of 0 or 1, are exact.
+constexpr double absoluteTolerance = 1.0e-6;
 
 bool withinTolerance (float got, float want)
 {
-    return std::abs ((double) got - (double) want) <= relativeTolerance * std::abs ((double) want);
+    return std::abs ((double) got - (double) want) <= absoluteTolerance;
 }
 
 struct Rig
@@ -97,10 +98,10 @@ TEST (VoiceKernels, StageLevelsFollowTheScalarPowerOnEveryInstructionSet)
 {
     // Stage times as the voice makes them (a running sum of the sample period), past
     // the stage's length so that the clamp at 1 is included.
-    std::vector<double> times;
-    for (double t = 0.0; times.size() < 3000;)
-        times.push_back (t += 1.0 / 48000.0);
-    times.push_back (0.0);
+    std::vector<double> stageTimes;
+    for (double t = 0.0; stageTimes.size() < 3000;)
+        stageTimes.push_back (t += 1.0 / 48000.0);
+    stageTimes.push_back (0.0);
 
     double worst = 0.0;
     const auto ran = onEveryTarget ([&] {
@@ -108,6 +109,13 @@ TEST (VoiceKernels, StageLevelsFollowTheScalarPowerOnEveryInstructionSet)
             for (float curve : { -1.0f, -0.5f, 0.0f, 0.3f, 1.0f })
             {
                 const auto st = stageFor (which, curve);
+                // And the bases next to 0 and 1, where the float's range and rounding
+                // matter: times a tiny fraction of the length from either end.
+                auto times = stageTimes;
+                for (double f : { 1e-300, 1e-44, 1e-39, 1e-30, 1e-12, 1e-7 })
+                    times.insert (times.end(), { f * st.length, st.length - f * st.length });
+                for (double t = st.length; times.size() < stageTimes.size() + 20;)
+                    times.push_back (t = std::nextafter (t, 0.0));
                 std::vector<float> got (times.size(), -1.0f);
                 // Stretches of several lengths: whole vectors and every kind of rest.
                 size_t at = 0;
@@ -124,14 +132,13 @@ TEST (VoiceKernels, StageLevelsFollowTheScalarPowerOnEveryInstructionSet)
                         ASSERT_EQ (got[k], want) << "straight stage " << which << " at " << k;
                     else
                         ASSERT_PRED2 (withinTolerance, got[k], want) << "stage " << which << " curve " << curve << " at " << k;
-                    if (want != 0.0f)
-                        worst = std::max (worst, std::abs ((double) got[k] - want) / want);
+                    worst = std::max (worst, std::abs ((double) got[k] - want));
                 }
                 // The ends are exact: a rising stage reaches 1, a falling one its floor.
                 EXPECT_EQ (got[2999], st.falling ? st.offset : 1.0f) << which << " " << curve;
             }
     });
-    std::printf ("stage levels checked on: %s; largest relative difference %.3g\n", ran.c_str(), worst);
+    std::printf ("stage levels checked on: %s; largest absolute difference %.3g\n", ran.c_str(), worst);
     EXPECT_FALSE (ran.empty());
 }
 
@@ -278,4 +285,48 @@ TEST (VoiceKernels, AVoiceThroughEveryStageMatchesTheScalarEnvelope)
             }
         });
     }
+}
+
+TEST (VoiceKernels, WindowedReadsMatchTheGathersOnEveryInstructionSet)
+{
+    // Steps below, at and above one frame per sample, up to the last frame the region
+    // may read, so that both the window loads and their fall-back to gathers (wide
+    // steps, and windows that would run past the sample's end) are taken.
+    const int frames = 300;
+    std::vector<float> srcL ((size_t) frames), srcR ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        srcL[(size_t) i] = std::sin ((float) i * 0.53f) + 0.01f * (float) i;
+        srcR[(size_t) i] = std::cos ((float) i * 0.29f) - 0.3f;
+    }
+
+    const auto ran = onEveryTarget ([&] {
+        for (double step : { 0.0, 0.137, 0.5, 0.999, 1.0, 1.07, 2.5 })
+            for (bool stereo : { true, false })
+            {
+                std::vector<double> position;
+                for (double p = 3.2; p < frames - 2.0 && position.size() < 400; p += step + 1e-3 * (double) (position.size() % 3))
+                    position.push_back (p);
+                const std::vector<float> level (position.size(), 0.77f);
+
+                VoiceKernel::Mix m;
+                m.left = srcL.data();
+                m.right = stereo ? srcR.data() : srcL.data();
+                m.regionStart = 0.0;
+                m.regionEnd = frames - 2.0;
+                m.fadeInLength = 20.0;
+                m.fadeOutLength = 40.0;
+                m.velocityGain = 0.9f;
+
+                const int n = (int) position.size();
+                std::vector<float> gatheredL ((size_t) n, 0.1f), gatheredR ((size_t) n, -0.1f);
+                auto windowedL = gatheredL, windowedR = gatheredR;
+                VoiceKernel::mix (m, position.data(), level.data(), n, gatheredL.data(), gatheredR.data());
+                m.frames = frames;
+                VoiceKernel::mix (m, position.data(), level.data(), n, windowedL.data(), windowedR.data());
+                EXPECT_EQ (windowedL, gatheredL) << "step " << step << (stereo ? " stereo" : " mono");
+                EXPECT_EQ (windowedR, gatheredR) << "step " << step << (stereo ? " stereo" : " mono");
+            }
+    });
+    std::printf ("windowed reads checked on: %s\n", ran.c_str());
 }
