@@ -115,15 +115,21 @@ void TonvaleEditor::timerCallback()
     // Nothing is built for a hidden page: the peaks stay due until a state can carry them.
     if (browser == nullptr || ! browser->isVisible())
         return;
-    const auto snapshot = buildStateSnapshot();
+    const auto script = takeStateScript();
+    if (script.isNotEmpty())
+        browser->evaluateJavascript (script, [] (juce::WebBrowserComponent::EvaluationResult) {});
+}
+
+juce::String TonvaleEditor::takeStateScript()
+{
     // The page ignores a state whose text equals the last one, so an idle editor sends
     // nothing: every push crosses to the web-view process and wakes its script. A new
     // page ("ready") forgets the last text and so gets the next state whatever it holds.
-    auto script = makePageEventScript ("state", snapshot);
+    auto script = makePageEventScript ("state", buildStateSnapshot());
     if (script == lastStateScript)
-        return;
-    lastStateScript = std::move (script);
-    browser->evaluateJavascript (lastStateScript, [] (juce::WebBrowserComponent::EvaluationResult) {});
+        return {};
+    lastStateScript = script;
+    return script;
 }
 
 void TonvaleEditor::pushNews()

@@ -26,6 +26,9 @@ public:
 
     // The "state" payload; marks the peaks as sent when it carries them.
     juce::var buildStateSnapshot();
+    // The script that sends the next "state", or nothing when it would repeat the last
+    // one sent since the page's last "ready".
+    juce::String takeStateScript();
     // Sends the news feed's current item (or null) to the page.
     void pushNews();
 

@@ -265,25 +265,50 @@ TEST_F (PageEvents, DemoAndClear)
     EXPECT_EQ (sample["name"].toString(), "");
 }
 
-// With no item shown, dismissing or opening one (whatever the payload) changes nothing
-// that the page or a saved state could see.
+// With no item shown (the feed's reply is never handled here: the message loop does
+// not run), neither event may open a link or record a dismissal, whatever the payload
+// names. The feed's settings live under a throw-away HOME seeded with a list.
 TEST_F (PageEvents, NewsEventsWithoutAnItemDoNothing)
 {
-    editor.buildStateSnapshot(); // the first one carries the peaks
-    const auto stateBefore = juce::JSON::toString (editor.buildStateSnapshot(), true);
-    juce::MemoryBlock savedBefore;
-    processor.getStateInformation (savedBefore);
-
-    for (const char* payload : { R"({"id":"x"})", R"({"id":""})", "{}", "[]", "null", R"({"id":7})" })
+    struct ThrowAwayHome
     {
+        juce::TemporaryFile folder { "news-home" };
+        juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        ThrowAwayHome()
+        {
+            folder.getFile().createDirectory();
+            setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        }
+        ~ThrowAwayHome()
+        {
+            setenv ("HOME", previous.toRawUTF8(), 1);
+            folder.getFile().deleteRecursively();
+        }
+    } home;
+    const auto settingsFile = home.folder.getFile().getChildFile (".config/Kestrand Audio/news.settings");
+    {
+        juce::PropertiesFile seeded (kestrand::newsSettingsOptions());
+        seeded.setValue ("dismissed", "a,b");
+        ASSERT_TRUE (seeded.save());
+    }
+    ASSERT_TRUE (settingsFile.existsAsFile());
+    const auto settingsBefore = settingsFile.loadFileAsString();
+
+    std::vector<juce::String> links;
+    editor.openLink = [&links] (const juce::String& address) { links.push_back (address); };
+    for (const char* payload : { R"({"id":"x"})", R"({"id":"x","url":"https://kestrand-audio.example/x"})",
+                                 R"({"id":"test"})", R"({"id":"a"})", R"({"id":""})", "{}", "[]", "null",
+                                 R"({"id":7})" })
+    {
+        SCOPED_TRACE (payload);
         editor.onNewsDismissEvent (parse (payload));
         editor.onNewsOpenEvent (parse (payload));
+        EXPECT_TRUE (links.empty());
+        EXPECT_EQ (settingsFile.loadFileAsString(), settingsBefore);
     }
-
-    EXPECT_EQ (juce::JSON::toString (editor.buildStateSnapshot(), true), stateBefore);
-    juce::MemoryBlock savedAfter;
-    processor.getStateInformation (savedAfter);
-    EXPECT_EQ (savedAfter, savedBefore);
+    // The seam is the one "openUrl" goes through, so a link opened would have shown.
+    editor.onOpenUrlEvent ({});
+    EXPECT_EQ (links, std::vector<juce::String> { kestrand::makerHomePage });
 }
 
 TEST (PageEventEmitter, ScriptIsAsciiAndCarriesTheSameJson)

@@ -110,6 +110,31 @@ TEST_F (StateSnapshot, PeaksComeWithEachNewGenerationAndAfterReady)
     EXPECT_EQ (state["sample"]["peaks"].size(), 0);
 }
 
+TEST_F (StateSnapshot, AStateIsSentOnlyWhenItDiffersFromTheLastUntilTheNextReady)
+{
+    const auto ready = [this] { editor.onReadyEvent (juce::var (new juce::DynamicObject())); };
+
+    const auto first = editor.takeStateScript();
+    EXPECT_TRUE (first.contains ("\"peaks\""));
+    EXPECT_FALSE (editor.takeStateScript().isEmpty()) << "the same state without its peaks";
+    EXPECT_TRUE (editor.takeStateScript().isEmpty()) << "an idle editor";
+    EXPECT_TRUE (editor.takeStateScript().isEmpty());
+
+    setPlain ("volume", 0.5f);
+    EXPECT_FALSE (editor.takeStateScript().isEmpty());
+    EXPECT_TRUE (editor.takeStateScript().isEmpty());
+
+    // A page that announces itself after the last state was sent gets that same text
+    // again, peaks and all: it has never seen it.
+    ready();
+    const auto afterReady = editor.takeStateScript();
+    ASSERT_TRUE (afterReady.contains ("\"peaks\""));
+    ready();
+    EXPECT_EQ (editor.takeStateScript(), afterReady);
+    EXPECT_FALSE (editor.takeStateScript().isEmpty());
+    EXPECT_TRUE (editor.takeStateScript().isEmpty());
+}
+
 TEST_F (StateSnapshot, SampleRecordFieldsInOrder)
 {
     auto rec = std::make_shared<SampleData>();

@@ -113,6 +113,41 @@ TEST (Processor, HostTempoIsTakenOnlyStrictlyBetween20And400)
     EXPECT_FLOAT_EQ (p.readFxParams().delaySeconds, 0.25f);
 }
 
+// A host may call with a block of no samples. Nothing is rendered then, but its events
+// are acted on: a note-on there (with the demo still waiting to be taken) sounds from
+// the next block exactly as if it had come at that block's start.
+TEST (Processor, ANoteInAZeroLengthBlockSoundsFromTheNextBlock)
+{
+    constexpr int blockSize = 256;
+    const auto run = [] (bool viaEmptyBlock)
+    {
+        TonvaleProcessor p (true);
+        p.prepareToPlay (44100.0, blockSize);
+        p.loadDemoSample();
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (viaEmptyBlock)
+        {
+            juce::AudioBuffer<float> empty (2, 0);
+            p.processBlock (empty, note);
+            note.clear();
+            int sounding = 0;
+            for (int v = 0; v < SamplerEngine::numVoices; ++v)
+                sounding += p.engine.voice (v).active && p.engine.voice (v).note == 60 ? 1 : 0;
+            EXPECT_EQ (sounding, 1) << "the note was taken";
+            EXPECT_EQ (p.engine.copySnapshot().stage, EnvelopeStage::idle) << "and nothing was rendered";
+        }
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        p.processBlock (buffer, note);
+        return buffer;
+    };
+    const auto late = run (true), direct = run (false);
+    EXPECT_GT (direct.getMagnitude (0, blockSize), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (late.getSample (ch, i), direct.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
 TEST (ProcessorState, RoundTripKeepsEveryValueAndThePath)
 {
     TonvaleProcessor a (false);

@@ -108,6 +108,7 @@ describe('a delivered "state" is applied', () => {
   test('a note that begins from silence or from a release flashes the glow', async () => {
     const CASES = [
       { from: -1, to: 0, flash: true },
+      { from: 3, to: 0, flash: true },
       { from: 3, to: 1, flash: true },
       { from: 3, to: 2, flash: true },
       { from: 0, to: 1, flash: false },
@@ -117,12 +118,23 @@ describe('a delivered "state" is applied', () => {
     ];
     const state = stateSnapshot();
     const snap = stage => ({ stage, frac: 0, level: 0.5, playPos: stage < 0 ? -1 : 0.1 });
+    // Each flash starts by lighting the glow to 0.14; counting those counts the flashes.
+    await pages.session.page.$eval('#glow', g => {
+      window.__flashes = 0;
+      Object.defineProperty(g.style, 'opacity', {
+        get() { return this.getPropertyValue('opacity'); },
+        set(v) { if (String(v) === '0.14') window.__flashes++; this.setProperty('opacity', v); },
+      });
+    });
+    const flashes = () => pages.session.page.evaluate(() => window.__flashes);
     for (const c of CASES) {
       await pages.session.deliver('state', { ...state, snap: snap(c.from) });
       await pages.session.page.$eval('#glow', g => { g.removeAttribute('style'); });
+      const before = await flashes();
       await pages.session.deliver('state', { ...state, snap: snap(c.to) });
       const flashed = await pages.session.page.$eval('#glow', g => g.style.transition.includes('opacity'));
       assert.equal(flashed, c.flash, `${c.from} -> ${c.to}`);
+      assert.equal(await flashes() - before, c.flash ? 1 : 0, `${c.from} -> ${c.to}: flashes`);
     }
   });
 });

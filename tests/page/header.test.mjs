@@ -186,7 +186,13 @@ describe('save-preset modal', () => {
     assert.equal(await isHidden('#saveModal'), true);
     assert.equal(await text('#toast'), 'Saved “Lead”');
 
-    await save('env', 'abcdefghijklmnopqrstuvwxy');
+    // Set directly, past the field's own length limit, as a script or a paste can:
+    // the name is trimmed before it is cut, so the leading spaces cost no letters.
+    await session.page.evaluate(() => document.getElementById('savePreset').click());
+    await session.page.waitForFunction(() => document.activeElement === document.getElementById('presetName'));
+    await session.page.$eval('#presetName', el => { el.value = '   abcdefghijklmnopqrstuvwxy  '; });
+    await session.page.click('#saveOk');
+    assert.equal(await text('#toast'), 'Saved “abcdefghijklmnopqrst”');
     assert.deepEqual(await stored('tonvale.presets.v1'), { Lead: values, abcdefghijklmnopqrst: values });
     assert.equal(await session.page.$eval('#presets .chip.on', el => el.dataset.name), 'abcdefghijklmnopqrst');
   });

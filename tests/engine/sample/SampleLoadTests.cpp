@@ -402,35 +402,61 @@ TEST (SampleLoad, NonFiniteDecodedValuesBecomeZeroAndOnlyThePlugInClamps)
 // good: every later block was NaN, after loading a clean sample and after a clear.
 TEST (SampleLoad, ANaNInTheSampleNeverReachesTheStandaloneOutput)
 {
-    const auto audio = makeAudio (1, 22050, [] (int, int k) {
+    const auto withNaN = makeAudio (1, 22050, [] (int, int k) {
         return k == 3000 ? std::numeric_limits<float>::quiet_NaN() : 0.5f * (float) std::sin (k * 0.06);
     });
-    TonvaleProcessor p (false);
-    setPlain (p, "autoTrim", 0.0f);
-    setPlain (p, "adsrOn", 0.0f);
-    setPlain (p, "revOn", 1.0f);
-    setPlain (p, "dlyOn", 1.0f);
-    p.prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (p.loadSampleFromMemory (wav (audio), "nan.wav"));
+    const auto clean = makeAudio (1, 22050, [] (int, int k) { return 0.5f * (float) std::sin (k * 0.045); });
+    constexpr int blockSize = 512, blocks = 90, cleanAt = 30, clearAt = 70;
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    double energy = 0.0;
-    for (int block = 0; block < 60; ++block)
+    // The NaN sample's note, then the clean sample loaded (and played when asked), then
+    // a clear; gives the left channel of every block, all of it checked finite.
+    const auto run = [&] (bool playClean)
     {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        if (block == 40)
-            p.clearSample();
-        p.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
+        TonvaleProcessor p (false);
+        setPlain (p, "autoTrim", 0.0f);
+        setPlain (p, "adsrOn", 0.0f);
+        setPlain (p, "revOn", 1.0f);
+        setPlain (p, "dlyOn", 1.0f);
+        p.prepareToPlay (44100.0, blockSize);
+        EXPECT_TRUE (p.loadSampleFromMemory (wav (withNaN), "nan.wav"));
+
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            if (block == cleanAt)
             {
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block;
-                energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+                EXPECT_TRUE (p.loadSampleFromMemory (wav (clean), "clean.wav"));
+                if (playClean)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
             }
-    }
-    EXPECT_GT (energy, 1.0); // the note played
+            if (block == clearAt)
+                p.clearSample();
+            p.processBlock (buffer, midi);
+            int nonFinite = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+            EXPECT_EQ (nonFinite, 0) << "block " << block << (playClean ? ", clean played" : "");
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return left;
+    };
+    const auto played = run (true), notPlayed = run (false);
+    ASSERT_EQ (played.size(), notPlayed.size());
+
+    double first = 0.0, cleanNote = 0.0;
+    for (size_t i = 0; i < (size_t) (cleanAt * blockSize); ++i)
+        first += (double) played[i] * played[i];
+    // What the clean note adds over the same run without it: the two differ in nothing
+    // else, so the tails of the first note cancel.
+    for (size_t i = (size_t) (cleanAt * blockSize); i < (size_t) (clearAt * blockSize); ++i)
+        cleanNote += ((double) played[i] - notPlayed[i]) * ((double) played[i] - notPlayed[i]);
+    EXPECT_GT (first, 1.0) << "the sample with the NaN played";
+    EXPECT_GT (cleanNote, 1.0) << "the clean sample played after it";
 }
 
 namespace

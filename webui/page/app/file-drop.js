@@ -36,8 +36,12 @@ function pathFromUri(text) {
                                  .find(l => l !== '' && !l.startsWith('#'));
   if (line === undefined) return '';
   if (!line.startsWith(FILE_SCHEME)) return line.trim();
-  // The two slashes of the empty host and the one before the path.
-  const rest = decodeURIComponent(line.slice(FILE_SCHEME.length).replace(/^\/{1,3}/, ''));
+  // An empty host part and "localhost" both name this machine (RFC 8089): either is
+  // dropped with the two slashes before it, then the one before the path goes.
+  let rest = line.slice(FILE_SCHEME.length);
+  const host = /^\/\/([^/]*)/.exec(rest);
+  if (host && (host[1] === '' || host[1].toLowerCase() === 'localhost')) rest = rest.slice(2 + host[1].length);
+  rest = decodeURIComponent(rest.replace(/^\/{1,3}/, ''));
   if (/^[A-Za-z]:/.test(rest)) return rest.replace(/\//g, '\\');
   return '/' + rest;
 }

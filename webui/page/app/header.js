@@ -1,6 +1,8 @@
 // The header: the brand opens the maker's home page, the level bars follow the
 // newest voice, and the gear opens the settings menu.
 let eqLevel = 0;
+// The values last written to each bar (the style reads them back normalised).
+const eqShown = [];
 
 $('#brand').addEventListener('click', () => send('openUrl'));
 
@@ -13,7 +15,12 @@ function drawEq(t) {
   const opacity = (0.4 + 0.6 * clamp(1.4 * eqLevel, 0, 1)).toFixed(2);
   Array.from($('#eq').children).forEach((bar, i) => {
     const wobble = 0.55 + 0.45 * Math.abs(Math.sin(t / 140 + 1.7 * i));
-    bar.style.transform = 'scaleY(' + (0.18 + 0.82 * clamp(eqLevel * wobble, 0, 1)).toFixed(3) + ')';
+    const transform = 'scaleY(' + (0.18 + 0.82 * clamp(eqLevel * wobble, 0, 1)).toFixed(3) + ')';
+    // Resting bars keep their values: writing them again would repaint the header.
+    const shown = transform + opacity;
+    if (eqShown[i] === shown) return;
+    eqShown[i] = shown;
+    bar.style.transform = transform;
     bar.style.opacity = opacity;
   });
 }

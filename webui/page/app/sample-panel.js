@@ -9,6 +9,9 @@ const overCanvas = $('#over');
 let cw = 0;
 let ch = 0;
 let og = null;
+// What the overlay shows now. The frame loop redraws it only when that changes: an
+// unchanged redraw still repaints the canvas, which the web view does in software.
+let overlayShown = '';
 // The note a press on the waveform started and its release has not yet stopped.
 let auditionNote = null;
 
@@ -22,6 +25,7 @@ function sizeCanvases() {
     c.getContext('2d').setTransform(r, 0, 0, r, 0, 0);
   }
   og = overCanvas.getContext('2d');
+  overlayShown = ''; // resizing cleared it
   drawWave();
 }
 
@@ -87,12 +91,15 @@ function renderRange() {
 
 function drawPlayhead() {
   if (!og) return;
-  og.clearRect(0, 0, cw, ch);
-  if (!S.loaded) return;
   const s = P.sampleStart * cw;
   const e = P.sampleEnd * cw;
   const fi = fadeFrac('in') * cw;
   const fo = fadeFrac('out') * cw;
+  const shown = [cw, ch, S.loaded, s, e, fi, fo, SNAP.playPos].join();
+  if (shown === overlayShown) return;
+  overlayShown = shown;
+  og.clearRect(0, 0, cw, ch);
+  if (!S.loaded) return;
   const ramp = (x, tip) => {
     og.fillStyle = 'rgba(4,5,7,.45)';
     og.beginPath();
