@@ -115,6 +115,8 @@ void SamplerEngine::assignVoice (int index, int note, float velocity, double rat
     v.currentRatio = glideFrom > 0.0 ? glideFrom : ratio;
 
     v.stageTime = 0.0;
+    v.stageSamples = 0.0;
+    v.anchored = false;
     if (params.adsrOn)
     {
         v.stage = EnvelopeStage::attack;
@@ -135,6 +137,7 @@ void SamplerEngine::startRelease (VoiceSlot& v)
     v.releaseStartLevel = v.level;
     v.stage = EnvelopeStage::release;
     v.stageTime = 0.0;
+    v.stageSamples = 0.0;
     v.releasing = true;
 }
 
@@ -182,6 +185,7 @@ void SamplerEngine::killAllVoices()
         v.releaseStartLevel = v.level;
         v.stage = EnvelopeStage::kill;
         v.stageTime = 0.0;
+        v.stageSamples = 0.0;
         v.releasing = true;
         v.killed = true;
     }

@@ -35,6 +35,15 @@ struct VoiceSlot
     double targetRatio = 1.0;
     int stage = EnvelopeStage::attack;
     double stageTime = 0.0;
+    // The walk's fixed points: the stage clock counts samples since the stage began,
+    // and while the read position's advance holds still it counts samples from an
+    // anchor, so that each sample's time and position come from one multiply-add
+    // whatever the blocks the host cuts. anchored goes false when the advance moves.
+    double stageSamples = 0.0;
+    bool anchored = false;
+    double anchorPosition = 0.0;
+    double anchorAdvance = 0.0;
+    double anchorSamples = 0.0;
     float level = 0.0f;
     float releaseStartLevel = 1.0f;
     std::uint64_t age = 0;

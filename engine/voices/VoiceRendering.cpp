@@ -85,11 +85,28 @@ struct Glide
     }
 };
 
+// The first j in 1..limit for which reached (j) holds, or limit + 1 if none does;
+// reached must be monotone in j (false, then true). guess is where it is expected
+// (any value, NaN included): the search only steps from there to the exact answer.
+template <typename Reached>
+forcedinline int firstReached (double guess, int limit, Reached reached) noexcept
+{
+    int j = guess >= 1.0 ? (guess <= (double) limit ? (int) guess : limit + 1) : 1;
+    while (j > 1 && reached (j - 1))
+        --j;
+    while (j <= limit && ! reached (j))
+        ++j;
+    return j;
+}
+
 // One voice's running state over a segment, held in locals while it renders.
 struct VoiceRun
 {
     const SegmentValues& s;
     double position, stageTime;
+    double stageSamples;
+    bool anchored;
+    double anchorPosition, anchorAdvance, anchorSamples;
     int stage;
     float level;
     const float releaseStartLevel;
@@ -97,10 +114,14 @@ struct VoiceRun
     // The block's sequential part, from sample k up to n: moves the read position by
     // the glide's advance, runs the stage clock and notes each sample's shape in b. A
     // sample that sounds, or the last one of a release or kill (whose level becomes
-    // the voice's, though it is not heard), also records its stage time. Inside one
-    // stage only the position, the clock and the stage's end are due per sample, so
-    // the stage's own tests are made once per stage. Leaves k at the sample that ended
-    // the voice, or at n.
+    // the voice's, though it is not heard), also records its stage time. Leaves k at
+    // the sample that ended the voice, or at n.
+    // A stage's time is its sample count times dt, and once the advance holds still a
+    // position is the anchor's plus its count times the advance: neither depends on
+    // the samples before, so they fill the block without a chain of sums, and where
+    // the stage or the region ends is searched for rather than tested per sample.
+    // Both are monotone in the count, which the search relies on. While the glide
+    // moves the advance, the position is summed sample by sample, as it must be.
     // Since a positive length divides times below it to below 1 and the others to
     // at least 1, min (time / length, 1) reaches 1 exactly when the time reaches the
     // length, which is what the stage ends test here.
@@ -124,23 +145,82 @@ struct VoiceRun
             else if (stage == EnvelopeStage::sustain)
                 shape = Shape::sustainLevel, length = never;
 
-            const int from = k;
-            for (; k < n; ++k)
+            b.mark (k, shape);
+            bool stageEnds = false;
+
+            // While the glide moves, one sample at a time.
+            while (k < n && g.gliding)
             {
                 g.next (s);
+                if (! g.gliding)
+                    break; // sample k is the first at the fixed point: anchored below
+                anchored = false;
                 position = g.advance + position;
                 if (! (position < s.regionEnd)) // a NaN position ends the voice too
                     return Step::endsWithoutLevel;
                 b.position[k] = position;
-                stageTime += s.dt;
+                stageSamples += 1.0;
+                stageTime = stageSamples * s.dt;
                 b.stageTime[k] = stageTime;
-                if (k == from)
-                    b.mark (k, shape);
                 if (stageTime >= length)
+                {
+                    stageEnds = true;
                     break;
+                }
+                ++k;
             }
-            if (k == n)
-                break;
+
+            if (! stageEnds)
+            {
+                if (k == n)
+                    break;
+
+                const double advance = g.advance;
+                if (! anchored || advance != anchorAdvance)
+                {
+                    anchored = true;
+                    anchorPosition = position;
+                    anchorAdvance = advance;
+                    anchorSamples = 0.0;
+                }
+                const double a0 = anchorSamples, p0 = anchorPosition, c0 = stageSamples, dt = s.dt;
+                const double regionEnd = s.regionEnd;
+                const int limit = n - k;
+                const int stageEnd = firstReached (std::ceil (length / dt) - c0, limit,
+                                                   [&] (int j) { return (c0 + (double) j) * dt >= length; });
+                const int voiceEnd = firstReached (std::ceil ((regionEnd - p0) / advance) - a0, limit,
+                                                   [&] (int j) { return ! (p0 + (a0 + (double) j) * advance < regionEnd); });
+
+                const int filled = std::min (std::min (stageEnd, voiceEnd - 1), limit);
+                double* const pos = b.position + k;
+                double* const time = b.stageTime + k;
+                for (int j = 0; j < filled; ++j)
+                {
+                    const double count = (double) (j + 1);
+                    pos[j] = p0 + (a0 + count) * advance;
+                    time[j] = (c0 + count) * dt;
+                }
+                anchorSamples = a0 + (double) filled;
+                stageSamples = c0 + (double) filled;
+                if (filled > 0)
+                {
+                    position = pos[filled - 1];
+                    stageTime = time[filled - 1];
+                }
+
+                if (voiceEnd <= stageEnd && voiceEnd <= limit)
+                {
+                    k += voiceEnd - 1;
+                    position = p0 + (a0 + (double) voiceEnd) * advance;
+                    return Step::endsWithoutLevel;
+                }
+                if (stageEnd > limit)
+                {
+                    k = n;
+                    break;
+                }
+                k += stageEnd - 1;
+            }
 
             // Sample k ends the stage.
             if (shape == Shape::kill || shape == Shape::release)
@@ -149,6 +229,7 @@ struct VoiceRun
                 b.mark (k, Shape::sustainLevel); // the decay's last sample is at the sustain level
             stage = shape == Shape::attack ? EnvelopeStage::decay : EnvelopeStage::sustain;
             stageTime = 0.0;
+            stageSamples = 0.0;
             ++k;
         }
         return Step::sounds;
@@ -211,7 +292,8 @@ struct VoiceRun
 // v.active false once the voice has ended.
 void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
 {
-    VoiceRun run { s, v.position, v.stageTime, v.stage, v.level, v.releaseStartLevel };
+    VoiceRun run { s, v.position, v.stageTime, v.stageSamples, v.anchored, v.anchorPosition, v.anchorAdvance,
+                   v.anchorSamples, v.stage, v.level, v.releaseStartLevel };
     const double startRatio = s.glide ? v.currentRatio : v.targetRatio;
     Glide glide { s.glide, startRatio, startRatio * s.step, v.targetRatio };
 
@@ -246,6 +328,11 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
     v.position = run.position;
     v.currentRatio = glide.currentRatio;
     v.stageTime = run.stageTime;
+    v.stageSamples = run.stageSamples;
+    v.anchored = run.anchored;
+    v.anchorPosition = run.anchorPosition;
+    v.anchorAdvance = run.anchorAdvance;
+    v.anchorSamples = run.anchorSamples;
     v.stage = run.stage;
     v.level = run.level;
 }

@@ -96,11 +96,11 @@ VoiceKernel::Stage stageFor (int which, float curve)
 
 TEST (VoiceKernels, StageLevelsFollowTheScalarPowerOnEveryInstructionSet)
 {
-    // Stage times as the voice makes them (a running sum of the sample period), past
-    // the stage's length so that the clamp at 1 is included.
+    // Stage times as the voice makes them (the stage's sample count times the sample
+    // period), past the stage's length so that the clamp at 1 is included.
     std::vector<double> stageTimes;
-    for (double t = 0.0; stageTimes.size() < 3000;)
-        stageTimes.push_back (t += 1.0 / 48000.0);
+    while (stageTimes.size() < 3000)
+        stageTimes.push_back ((double) (stageTimes.size() + 1) * (1.0 / 48000.0));
     stageTimes.push_back (0.0);
 
     double worst = 0.0;

@@ -393,8 +393,12 @@ TEST (PlaybackSnapshot, EnvelopeStagesReportTheirFraction)
 
 TEST (VoiceRendering, SegmentSizesDoNotChangeTheSound)
 {
-    auto play = [] (int blockSize) {
-        Rig rig (makeSample (48000, 44100.0, 2, [] (int ch, int i) { return std::sin ((float) i * (0.03f + 0.01f * (float) ch)); }),
+    // Read positions and stage times are counted from fixed points of the voice's
+    // life (its start, a stage's start, the glide's end), never summed over a block,
+    // so the output is the same bit for bit. The short sample ends the second note at
+    // its region end inside a block.
+    auto play = [] (int blockSize, int frames) {
+        Rig rig (makeSample (frames, 44100.0, 2, [] (int ch, int i) { return std::sin ((float) i * (0.03f + 0.01f * (float) ch)); }),
                  true);
         auto& p = rig.engine.params;
         p.glideOn = true;
@@ -412,15 +416,22 @@ TEST (VoiceRendering, SegmentSizesDoNotChangeTheSound)
         rig.engine.triggerNote (60, 0.6f); // a new voice that glides from nothing
         rig.engine.triggerNote (72, 0.7f); // voice 0 again, gliding from its last ratio
         auto second = render (rig.engine, 6000, blockSize);
+        int sounding = 0;
+        for (int i = 0; i < 24; ++i)
+            sounding += rig.engine.voice (i).active ? 1 : 0;
+        EXPECT_EQ (sounding, frames < 48000 ? 1 : 2) << "the released voice has faded, the short sample's 72 has ended";
         first.left.insert (first.left.end(), second.left.begin(), second.left.end());
         first.right.insert (first.right.end(), second.right.begin(), second.right.end());
         return first;
     };
-    const auto whole = play (4096);
-    for (int blockSize : { 1, 37, 512 })
+    for (int frames : { 48000, 9000 })
     {
-        const auto split = play (blockSize);
-        EXPECT_EQ (split.left, whole.left) << blockSize;
-        EXPECT_EQ (split.right, whole.right) << blockSize;
+        const auto whole = play (4096, frames);
+        for (int blockSize : { 1, 37, 512 })
+        {
+            const auto split = play (blockSize, frames);
+            EXPECT_EQ (split.left, whole.left) << blockSize << " " << frames;
+            EXPECT_EQ (split.right, whole.right) << blockSize << " " << frames;
+        }
     }
 }
