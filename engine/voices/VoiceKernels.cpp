@@ -114,8 +114,20 @@ HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, const doubl
     // 4e-10 for every exponent here; a base of 0 is set to 0 below. A base of 1 needs
     // no such care: its logarithm is 0 and the exponential of 0 is 1, both exactly.
     const auto logB = hn::impl::Log<DW, hn::Vec<DW>, false> (dw, hn::Max (b, hn::Set (dw, 1.17549435e-38f)));
-    const auto raised = hn::Exp (dw, hn::Mul (hn::Set (dw, (float) st.exponent), logB));
-    const auto power = hn::IfThenZeroElse (hn::Eq (b, hn::Zero (dw)), raised);
+    const auto x = hn::Mul (hn::Set (dw, (float) st.exponent), logB);
+
+    // Highway's Exp, assembled from its own pieces with what is known here: x is
+    // never above 0, so the half that rounds x / ln 2 to the nearest integer takes
+    // the sign of a negative x (for x = 0 both halves round to 0), and Exp's test for
+    // its range (0 below -104) shares one selection with the base-of-0 test. The
+    // result is Exp's bit for bit.
+    hn::impl::ExpImpl<float> expImpl;
+    const auto q = expImpl.ToInt32 (dw, hn::MulAdd (x, hn::Set (dw, static_cast<float> (+1.442695040888963407359924681)),
+                                                    hn::Set (dw, -0.5f)));
+    const auto raised = expImpl.LoadExpShortRange (
+        dw, hn::Add (expImpl.ExpPoly (dw, expImpl.ExpReduce (dw, x, q)), hn::Set (dw, 1.0f)), q);
+    const auto keep = hn::And (hn::Ge (x, hn::Set (dw, -104.0f)), hn::Ne (b, hn::Zero (dw)));
+    const auto power = hn::IfThenElseZero (keep, raised);
     hn::StoreU (hn::MulAdd (power, hn::Set (dw, st.scale), hn::Set (dw, st.offset)), dw, level);
 }
 
@@ -293,6 +305,32 @@ void MixVoice (const Mix& m, const double* position, const float* level, int num
         mixStretch<false> (m, position, level, (size_t) numSamples, outL, outR);
 }
 
+void CountedRun (const Counted& c, int numSamples, double* position, double* stageTime)
+{
+    const D d;
+    const size_t lanes = hn::Lanes (d);
+    const size_t n = numSamples > 0 ? (size_t) numSamples : 0;
+    const auto stride = hn::Set (d, (double) lanes);
+    const auto origin = hn::Set (d, c.positionOrigin);
+    const auto advance = hn::Set (d, c.advance);
+    const auto dt = hn::Set (d, c.dt);
+    auto positionCount = hn::Iota (d, c.positionCount);
+    auto stageCount = hn::Iota (d, c.stageCount);
+    size_t k = 0;
+    for (; k + lanes <= n; k += lanes)
+    {
+        hn::StoreU (hn::Add (origin, hn::Mul (positionCount, advance)), d, position + k);
+        hn::StoreU (hn::Mul (stageCount, dt), d, stageTime + k);
+        positionCount = hn::Add (positionCount, stride);
+        stageCount = hn::Add (stageCount, stride);
+    }
+    for (; k < n; ++k)
+    {
+        position[k] = c.positionOrigin + (c.positionCount + (double) k) * c.advance;
+        stageTime[k] = (c.stageCount + (double) k) * c.dt;
+    }
+}
+
 std::int64_t Target() { return HWY_TARGET; }
 } // namespace HWY_NAMESPACE
 } // namespace VoiceKernel
@@ -303,7 +341,13 @@ namespace VoiceKernel
 {
 HWY_EXPORT (StageLevels);
 HWY_EXPORT (MixVoice);
+HWY_EXPORT (CountedRun);
 HWY_EXPORT (Target);
+
+void counted (const Counted& c, int numSamples, double* position, double* stageTime) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (CountedRun) (c, numSamples, position, stageTime);
+}
 
 void stageLevels (const Stage& stage, const double* stageTime, int numSamples, float* level) noexcept
 {

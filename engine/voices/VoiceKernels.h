@@ -3,8 +3,10 @@
 #include <cstdint>
 
 // The vector halves of voice rendering. The voice loop walks a stretch of samples
-// in order (read position, stage time, stage changes: each step depends on the
-// last) and records them; these kernels then compute the envelope levels and mix
+// in order (stage changes, and the read position while a glide moves it: each step
+// depends on the last) and records read positions and stage times, counted from
+// fixed points where it can; these kernels fill those counted runs, compute the
+// envelope levels and mix
 // the voice into the output for the whole stretch at once, on the widest
 // instruction set the CPU offers (chosen at run time, so that the module runs on
 // any x86-64).
@@ -48,6 +50,19 @@ struct Mix
 
 void mix (const Mix& voice, const double* position, const float* level, int numSamples, float* outLeft,
           float* outRight) noexcept;
+
+// Read positions and stage times counted from fixed points: for j from 0 to
+// numSamples - 1, position[j] = positionOrigin + (positionCount + j) * advance and
+// stageTime[j] = (stageCount + j) * dt, each product and sum rounded on its own, as
+// the plain scalar expression does, so the same on every instruction set (the
+// counts are whole numbers, exact in double).
+struct Counted
+{
+    double positionOrigin = 0.0, positionCount = 1.0, advance = 1.0;
+    double stageCount = 1.0, dt = 1.0;
+};
+
+void counted (const Counted& c, int numSamples, double* position, double* stageTime) noexcept;
 
 // Instruction sets, as Highway's target bits (HWY_SCALAR, the portable fallback; HWY_SSSE3, HWY_SSE4,
 // HWY_AVX2, HWY_AVX3).

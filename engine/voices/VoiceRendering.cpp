@@ -194,12 +194,7 @@ struct VoiceRun
                 const int filled = std::min (std::min (stageEnd, voiceEnd - 1), limit);
                 double* const pos = b.position + k;
                 double* const time = b.stageTime + k;
-                for (int j = 0; j < filled; ++j)
-                {
-                    const double count = (double) (j + 1);
-                    pos[j] = p0 + (a0 + count) * advance;
-                    time[j] = (c0 + count) * dt;
-                }
+                VoiceKernel::counted ({ p0, a0 + 1.0, advance, c0 + 1.0, dt }, filled, pos, time);
                 anchorSamples = a0 + (double) filled;
                 stageSamples = c0 + (double) filled;
                 if (filled > 0)

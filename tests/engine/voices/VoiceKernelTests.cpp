@@ -205,6 +205,30 @@ TEST (VoiceKernels, MixingIsExactOnEveryInstructionSet)
     std::printf ("mixing checked on: %s\n", ran.c_str());
 }
 
+TEST (VoiceKernels, CountedPositionsAndTimesAreExactOnEveryInstructionSet)
+{
+    // Counts far from 0 (an hour's samples) and an advance that is no short binary
+    // fraction, so that any fused or reordered rounding shows; lengths that end on
+    // whole vectors and on every kind of rest, and none at all.
+    const VoiceKernel::Counted c { 1234.5678, 1.7e8 + 1.0, 0.91875 * 1.0594630943592953, 3.0e7 + 1.0, 1.0 / 44100.0 };
+    const auto ran = onEveryTarget ([&] {
+        for (int n : { 0, 1, 3, 4, 7, 8, 9, 17, 128 })
+        {
+            std::vector<double> position ((size_t) n + 1, -1.0), time ((size_t) n + 1, -1.0);
+            VoiceKernel::counted (c, n, position.data(), time.data());
+            for (int j = 0; j < n; ++j)
+            {
+                ASSERT_EQ (position[(size_t) j], c.positionOrigin + (c.positionCount + (double) j) * c.advance) << n << " " << j;
+                ASSERT_EQ (time[(size_t) j], (c.stageCount + (double) j) * c.dt) << n << " " << j;
+            }
+            EXPECT_EQ (position[(size_t) n], -1.0) << "nothing written past the end";
+            EXPECT_EQ (time[(size_t) n], -1.0);
+        }
+    });
+    std::printf ("counting checked on: %s\n", ran.c_str());
+    EXPECT_FALSE (ran.empty());
+}
+
 TEST (VoiceKernels, AVoiceThroughEveryStageMatchesTheScalarEnvelope)
 {
     // Note 60 of a constant 48 kHz sample reads whole frames: the output is the level
