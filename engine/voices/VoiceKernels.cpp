@@ -32,18 +32,18 @@ constexpr size_t maxLanes = HWY_MAX_BYTES / sizeof (double);
 
 // The stage's base for one vector of stage times, in double exactly as the scalar
 // expression computes it.
-HWY_INLINE hn::Vec<D> stageBase (const Stage& st, const double* time)
+HWY_INLINE hn::Vec<D> stageBase (const Stage& st, hn::Vec<D> time)
 {
     const D d;
     const auto one = hn::Set (d, 1.0);
-    const auto q = hn::Div (hn::LoadU (d, time), hn::Set (d, st.length));
+    const auto q = hn::Div (time, hn::Set (d, st.length));
     const auto u = hn::IfThenElse (hn::Lt (one, q), one, q); // std::min (q, 1.0)
     const auto base = st.falling ? hn::Sub (one, u) : u;
     return hn::Mul (hn::Set (d, st.start), base);
 }
 
 // A straight stage: the base narrowed, as the scalar code does, so exact.
-HWY_INLINE void straightVector (const Stage& st, const double* time, float* level)
+HWY_INLINE void straightVector (const Stage& st, hn::Vec<D> time, float* level)
 {
     const DF df;
     const auto narrowed = hn::DemoteTo (df, stageBase (st, time));
@@ -76,17 +76,17 @@ constexpr size_t curvedStep = 2;
 // Min stands for std::min here (they differ only on a NaN time, which takes the
 // division); a curved stage starts at 1, so the multiplication by start is left out
 // where it is.
-HWY_INLINE hn::Vec<D> risingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+HWY_INLINE hn::Vec<D> risingBase (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> time)
 {
     const D d;
-    const auto u = hn::Min (hn::Mul (hn::LoadU (d, time), perLength), hn::Set (d, 1.0));
+    const auto u = hn::Min (hn::Mul (time, perLength), hn::Set (d, 1.0));
     return st.start == 1.0 ? u : hn::Mul (hn::Set (d, st.start), u);
 }
 
-HWY_INLINE hn::Vec<D> fallingBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+HWY_INLINE hn::Vec<D> fallingBase (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> time)
 {
     const D d;
-    const auto u = hn::Mul (hn::LoadU (d, time), perLength);
+    const auto u = hn::Mul (time, perLength);
     if (! hn::AllTrue (d, hn::Lt (u, hn::Set (d, 1.0 - 0x1p-32))))
         return stageBase (st, time);
     const auto base = hn::Sub (hn::Set (d, 1.0), u);
@@ -94,21 +94,21 @@ HWY_INLINE hn::Vec<D> fallingBase (const Stage& st, hn::Vec<D> perLength, const 
 }
 
 template <bool Rising>
-HWY_INLINE hn::Vec<DF> narrowedBase (const Stage& st, hn::Vec<D> perLength, const double* time)
+HWY_INLINE hn::Vec<DF> narrowedBase (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> time)
 {
     const DF df;
     return hn::DemoteTo (df, Rising ? risingBase (st, perLength, time) : fallingBase (st, perLength, time));
 }
 
 template <bool Rising>
-HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, const double* time, float* level)
+HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> time, hn::Vec<D> nextTime, float* level)
 {
     const DW dw;
 #if HWY_TARGET == HWY_SCALAR
+    (void) nextTime;
     const auto b = narrowedBase<Rising> (st, perLength, time);
 #else
-    const size_t lanes = hn::Lanes (D());
-    const auto b = hn::Combine (dw, narrowedBase<Rising> (st, perLength, time + lanes), narrowedBase<Rising> (st, perLength, time));
+    const auto b = hn::Combine (dw, narrowedBase<Rising> (st, perLength, nextTime), narrowedBase<Rising> (st, perLength, time));
 #endif
     // Subnormal bases are lifted to the smallest normal float, whose power is below
     // 4e-10 for every exponent here; a base of 0 is set to 0 below. A base of 1 needs
@@ -133,47 +133,83 @@ HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, const doubl
 
 enum class Kind { straight, rising, falling };
 
-template <Kind K>
-HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const double* time, float* level)
+// Where a stretch's stage times come from: an array, or counted, (first + j) * dt
+// for its sample j, which gives the same times as the array the scalar expression
+// would fill (the counts are whole numbers, exact in double).
+struct StoredTimes
+{
+    const double* time;
+
+    HWY_INLINE hn::Vec<D> at (size_t k) const { return hn::LoadU (D(), time + k); }
+
+    // The rest from sample k on, padded, so that a sample's level does not depend
+    // on where the stretch ends.
+    HWY_INLINE StoredTimes rest (size_t k, size_t n, double* padded) const
+    {
+        std::memcpy (padded, time + k, (n - k) * sizeof (double));
+        return { padded };
+    }
+};
+
+struct CountedTimes
+{
+    hn::Vec<D> counts; // first, first + 1, ...
+    hn::Vec<D> dt;
+
+    HWY_INLINE hn::Vec<D> at (size_t k) const { return hn::Mul (hn::Add (counts, hn::Set (D(), (double) k)), dt); }
+    HWY_INLINE CountedTimes rest (size_t k, size_t, double*) const { return { hn::Add (counts, hn::Set (D(), (double) k)), dt }; }
+};
+
+template <Kind K, class Times>
+HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const Times& times, size_t k, float* level)
 {
     if (K == Kind::straight)
-        straightVector (st, time, level);
+        straightVector (st, times.at (k), level);
     else
-        curvedVector<K == Kind::rising> (st, perLength, time, level);
+        curvedVector<K == Kind::rising> (st, perLength, times.at (k), times.at (k + hn::Lanes (D())), level);
 }
 
-template <Kind K>
-HWY_INLINE void stageStretch (const Stage& st, const double* time, size_t n, float* level)
+template <Kind K, class Times>
+HWY_INLINE void stageStretch (const Stage& st, const Times& times, size_t n, float* level)
 {
     const D d;
     const auto perLength = hn::Set (d, 1.0 / st.length);
     const size_t lanes = hn::Lanes (d) * (K == Kind::straight ? 1 : curvedStep);
     size_t k = 0;
     for (; k + lanes <= n; k += lanes)
-        stageVector<K> (st, perLength, time + k, level + k);
+        stageVector<K> (st, perLength, times, k, level + k);
 
     if (k < n)
     {
-        // The same lane-wise formula on a padded copy, so that a sample's level does
-        // not depend on where the stretch ends.
         HWY_ALIGN double t[2 * maxLanes] = {};
         HWY_ALIGN float l[2 * maxLanes];
-        std::memcpy (t, time + k, (n - k) * sizeof (double));
-        stageVector<K> (st, perLength, t, l);
+        stageVector<K> (st, perLength, times.rest (k, n, t), 0, l);
         std::memcpy (level + k, l, (n - k) * sizeof (float));
     }
 }
 
-void StageLevels (const Stage& st, const double* stageTime, int numSamples, float* level)
+template <class Times>
+HWY_INLINE void stageLevelsFrom (const Stage& st, const Times& times, int numSamples, float* level)
 {
     if (numSamples <= 0)
         return;
     if (st.exponent == 1.0)
-        stageStretch<Kind::straight> (st, stageTime, (size_t) numSamples, level);
+        stageStretch<Kind::straight> (st, times, (size_t) numSamples, level);
     else if (st.falling)
-        stageStretch<Kind::falling> (st, stageTime, (size_t) numSamples, level);
+        stageStretch<Kind::falling> (st, times, (size_t) numSamples, level);
     else
-        stageStretch<Kind::rising> (st, stageTime, (size_t) numSamples, level);
+        stageStretch<Kind::rising> (st, times, (size_t) numSamples, level);
+}
+
+void StageLevels (const Stage& st, const double* stageTime, int numSamples, float* level)
+{
+    stageLevelsFrom (st, StoredTimes { stageTime }, numSamples, level);
+}
+
+void CountedStageLevels (const Stage& st, double firstCount, double dt, int numSamples, float* level)
+{
+    const D d;
+    stageLevelsFrom (st, CountedTimes { hn::Iota (d, firstCount), hn::Set (d, dt) }, numSamples, level);
 }
 
 HWY_INLINE hn::Vec<DF> lerp (hn::Vec<DF> a, hn::Vec<DF> b, hn::Vec<DF> f)
@@ -305,30 +341,23 @@ void MixVoice (const Mix& m, const double* position, const float* level, int num
         mixStretch<false> (m, position, level, (size_t) numSamples, outL, outR);
 }
 
-void CountedRun (const Counted& c, int numSamples, double* position, double* stageTime)
+void CountedRun (const Counted& c, int numSamples, double* position)
 {
     const D d;
     const size_t lanes = hn::Lanes (d);
     const size_t n = numSamples > 0 ? (size_t) numSamples : 0;
     const auto stride = hn::Set (d, (double) lanes);
-    const auto origin = hn::Set (d, c.positionOrigin);
+    const auto origin = hn::Set (d, c.origin);
     const auto advance = hn::Set (d, c.advance);
-    const auto dt = hn::Set (d, c.dt);
-    auto positionCount = hn::Iota (d, c.positionCount);
-    auto stageCount = hn::Iota (d, c.stageCount);
+    auto count = hn::Iota (d, c.firstCount);
     size_t k = 0;
     for (; k + lanes <= n; k += lanes)
     {
-        hn::StoreU (hn::Add (origin, hn::Mul (positionCount, advance)), d, position + k);
-        hn::StoreU (hn::Mul (stageCount, dt), d, stageTime + k);
-        positionCount = hn::Add (positionCount, stride);
-        stageCount = hn::Add (stageCount, stride);
+        hn::StoreU (hn::Add (origin, hn::Mul (count, advance)), d, position + k);
+        count = hn::Add (count, stride);
     }
     for (; k < n; ++k)
-    {
-        position[k] = c.positionOrigin + (c.positionCount + (double) k) * c.advance;
-        stageTime[k] = (c.stageCount + (double) k) * c.dt;
-    }
+        position[k] = c.origin + (c.firstCount + (double) k) * c.advance;
 }
 
 std::int64_t Target() { return HWY_TARGET; }
@@ -340,18 +369,24 @@ HWY_AFTER_NAMESPACE();
 namespace VoiceKernel
 {
 HWY_EXPORT (StageLevels);
+HWY_EXPORT (CountedStageLevels);
 HWY_EXPORT (MixVoice);
 HWY_EXPORT (CountedRun);
 HWY_EXPORT (Target);
 
-void counted (const Counted& c, int numSamples, double* position, double* stageTime) noexcept
+void counted (const Counted& c, int numSamples, double* position) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (CountedRun) (c, numSamples, position, stageTime);
+    HWY_DYNAMIC_DISPATCH (CountedRun) (c, numSamples, position);
 }
 
 void stageLevels (const Stage& stage, const double* stageTime, int numSamples, float* level) noexcept
 {
     HWY_DYNAMIC_DISPATCH (StageLevels) (stage, stageTime, numSamples, level);
+}
+
+void countedStageLevels (const Stage& stage, double firstCount, double dt, int numSamples, float* level) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (CountedStageLevels) (stage, firstCount, dt, numSamples, level);
 }
 
 void mix (const Mix& voice, const double* position, const float* level, int numSamples, float* outLeft,

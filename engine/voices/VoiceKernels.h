@@ -31,6 +31,10 @@ struct Stage
 
 void stageLevels (const Stage& stage, const double* stageTime, int numSamples, float* level) noexcept;
 
+// The same for the stage times (firstCount + j) * dt, j from 0: the levels are those
+// of stageLevels on the times so computed, bit for bit.
+void countedStageLevels (const Stage& stage, double firstCount, double dt, int numSamples, float* level) noexcept;
+
 // Adds one voice to the output: at read position p, the sample linearly
 // interpolated between frames (int) p and (int) p + 1, times level times
 // velocityGain times the region's fade gain. Every step rounds exactly as the
@@ -51,18 +55,16 @@ struct Mix
 void mix (const Mix& voice, const double* position, const float* level, int numSamples, float* outLeft,
           float* outRight) noexcept;
 
-// Read positions and stage times counted from fixed points: for j from 0 to
-// numSamples - 1, position[j] = positionOrigin + (positionCount + j) * advance and
-// stageTime[j] = (stageCount + j) * dt, each product and sum rounded on its own, as
-// the plain scalar expression does, so the same on every instruction set (the
-// counts are whole numbers, exact in double).
+// Read positions counted from a fixed point: for j from 0 to numSamples - 1,
+// position[j] = origin + (firstCount + j) * advance, the product and the sum rounded
+// on their own, as the plain scalar expression does, so the same on every
+// instruction set (the counts are whole numbers, exact in double).
 struct Counted
 {
-    double positionOrigin = 0.0, positionCount = 1.0, advance = 1.0;
-    double stageCount = 1.0, dt = 1.0;
+    double origin = 0.0, firstCount = 1.0, advance = 1.0;
 };
 
-void counted (const Counted& c, int numSamples, double* position, double* stageTime) noexcept;
+void counted (const Counted& c, int numSamples, double* position) noexcept;
 
 // Instruction sets, as Highway's target bits (HWY_SCALAR, the portable fallback; HWY_SSSE3, HWY_SSE4,
 // HWY_AVX2, HWY_AVX3).

@@ -45,18 +45,18 @@ struct Block
     {
         int first;
         Shape shape;
+        double firstCount; // the stage's sample count at its first sample
     };
 
     double position[size];
-    double stageTime[size];
     float level[size];
     Stretch stretches[size];
     int numStretches = 0;
 
-    forcedinline void mark (int k, Shape shape) noexcept
+    forcedinline void mark (int k, Shape shape, double firstCount) noexcept
     {
         if (numStretches == 0 || stretches[numStretches - 1].shape != shape)
-            stretches[numStretches++] = { k, shape };
+            stretches[numStretches++] = { k, shape, firstCount };
     }
 };
 
@@ -103,7 +103,7 @@ forcedinline int firstReached (double guess, int limit, Reached reached) noexcep
 struct VoiceRun
 {
     const SegmentValues& s;
-    double position, stageTime;
+    double position;
     double stageSamples;
     bool anchored;
     double anchorPosition, anchorAdvance, anchorSamples;
@@ -112,10 +112,11 @@ struct VoiceRun
     const float releaseStartLevel;
 
     // The block's sequential part, from sample k up to n: moves the read position by
-    // the glide's advance, runs the stage clock and notes each sample's shape in b. A
-    // sample that sounds, or the last one of a release or kill (whose level becomes
-    // the voice's, though it is not heard), also records its stage time. Leaves k at
-    // the sample that ended the voice, or at n.
+    // the glide's advance, runs the stage clock and notes in b where each stage's
+    // stretch begins, with its sample count there (from which the levels' kernel
+    // counts the stage times on; a release's or kill's last sample has a level, which
+    // becomes the voice's, though it is not heard). Leaves k at the sample that ended
+    // the voice, or at n.
     // A stage's time is its sample count times dt, and once the advance holds still a
     // position is the anchor's plus its count times the advance: neither depends on
     // the samples before, so they fill the block without a chain of sums, and where
@@ -145,7 +146,7 @@ struct VoiceRun
             else if (stage == EnvelopeStage::sustain)
                 shape = Shape::sustainLevel, length = never;
 
-            b.mark (k, shape);
+            b.mark (k, shape, stageSamples + 1.0);
             bool stageEnds = false;
 
             // While the glide moves, one sample at a time.
@@ -160,9 +161,7 @@ struct VoiceRun
                     return Step::endsWithoutLevel;
                 b.position[k] = position;
                 stageSamples += 1.0;
-                stageTime = stageSamples * s.dt;
-                b.stageTime[k] = stageTime;
-                if (stageTime >= length)
+                if (stageSamples * s.dt >= length)
                 {
                     stageEnds = true;
                     break;
@@ -193,15 +192,11 @@ struct VoiceRun
 
                 const int filled = std::min (std::min (stageEnd, voiceEnd - 1), limit);
                 double* const pos = b.position + k;
-                double* const time = b.stageTime + k;
-                VoiceKernel::counted ({ p0, a0 + 1.0, advance, c0 + 1.0, dt }, filled, pos, time);
+                VoiceKernel::counted ({ p0, a0 + 1.0, advance }, filled, pos);
                 anchorSamples = a0 + (double) filled;
                 stageSamples = c0 + (double) filled;
                 if (filled > 0)
-                {
                     position = pos[filled - 1];
-                    stageTime = time[filled - 1];
-                }
 
                 if (voiceEnd <= stageEnd && voiceEnd <= limit)
                 {
@@ -221,9 +216,8 @@ struct VoiceRun
             if (shape == Shape::kill || shape == Shape::release)
                 return Step::endsWithLevel;
             if (shape == Shape::decay)
-                b.mark (k, Shape::sustainLevel); // the decay's last sample is at the sustain level
+                b.mark (k, Shape::sustainLevel, 0.0); // the decay's last sample is at the sustain level
             stage = shape == Shape::attack ? EnvelopeStage::decay : EnvelopeStage::sustain;
-            stageTime = 0.0;
             stageSamples = 0.0;
             ++k;
         }
@@ -278,7 +272,7 @@ struct VoiceRun
             if (stretch.shape == Shape::fullLevel || stretch.shape == Shape::sustainLevel)
                 std::fill (out, out + count, stretch.shape == Shape::fullLevel ? 1.0f : s.sustain);
             else
-                VoiceKernel::stageLevels (stageOf (stretch.shape), b.stageTime + stretch.first, count, out);
+                VoiceKernel::countedStageLevels (stageOf (stretch.shape), stretch.firstCount, s.dt, count, out);
         }
     }
 };
@@ -287,7 +281,7 @@ struct VoiceRun
 // v.active false once the voice has ended.
 void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* right, int numSamples) noexcept
 {
-    VoiceRun run { s, v.position, v.stageTime, v.stageSamples, v.anchored, v.anchorPosition, v.anchorAdvance,
+    VoiceRun run { s, v.position, v.stageSamples, v.anchored, v.anchorPosition, v.anchorAdvance,
                    v.anchorSamples, v.stage, v.level, v.releaseStartLevel };
     const double startRatio = s.glide ? v.currentRatio : v.targetRatio;
     Glide glide { s.glide, startRatio, startRatio * s.step, v.targetRatio };
@@ -322,7 +316,7 @@ void renderVoice (VoiceSlot& v, const SegmentValues& s, float* left, float* righ
     v.active = active;
     v.position = run.position;
     v.currentRatio = glide.currentRatio;
-    v.stageTime = run.stageTime;
+    v.stageTime = run.stageSamples * s.dt;
     v.stageSamples = run.stageSamples;
     v.anchored = run.anchored;
     v.anchorPosition = run.anchorPosition;

@@ -205,24 +205,37 @@ TEST (VoiceKernels, MixingIsExactOnEveryInstructionSet)
     std::printf ("mixing checked on: %s\n", ran.c_str());
 }
 
-TEST (VoiceKernels, CountedPositionsAndTimesAreExactOnEveryInstructionSet)
+TEST (VoiceKernels, CountedPositionsAndStageTimesAreExactOnEveryInstructionSet)
 {
     // Counts far from 0 (an hour's samples) and an advance that is no short binary
     // fraction, so that any fused or reordered rounding shows; lengths that end on
     // whole vectors and on every kind of rest, and none at all.
-    const VoiceKernel::Counted c { 1234.5678, 1.7e8 + 1.0, 0.91875 * 1.0594630943592953, 3.0e7 + 1.0, 1.0 / 44100.0 };
+    const VoiceKernel::Counted c { 1234.5678, 1.7e8 + 1.0, 0.91875 * 1.0594630943592953 };
+    const double dt = 1.0 / 44100.0;
     const auto ran = onEveryTarget ([&] {
         for (int n : { 0, 1, 3, 4, 7, 8, 9, 17, 128 })
         {
-            std::vector<double> position ((size_t) n + 1, -1.0), time ((size_t) n + 1, -1.0);
-            VoiceKernel::counted (c, n, position.data(), time.data());
+            std::vector<double> position ((size_t) n + 1, -1.0);
+            VoiceKernel::counted (c, n, position.data());
             for (int j = 0; j < n; ++j)
-            {
-                ASSERT_EQ (position[(size_t) j], c.positionOrigin + (c.positionCount + (double) j) * c.advance) << n << " " << j;
-                ASSERT_EQ (time[(size_t) j], (c.stageCount + (double) j) * c.dt) << n << " " << j;
-            }
+                ASSERT_EQ (position[(size_t) j], c.origin + (c.firstCount + (double) j) * c.advance) << n << " " << j;
             EXPECT_EQ (position[(size_t) n], -1.0) << "nothing written past the end";
-            EXPECT_EQ (time[(size_t) n], -1.0);
+
+            // Levels from counted stage times are those from the times themselves,
+            // for each kind of stage, from the start of a stage and from deep in it.
+            for (int which = 0; which < 4; ++which)
+                for (float curve : { -0.5f, 0.0f, 1.0f })
+                    for (double first : { 1.0, 317.0, 1.0e6 })
+                    {
+                        const auto st = stageFor (which, curve);
+                        std::vector<double> times ((size_t) n);
+                        for (int j = 0; j < n; ++j)
+                            times[(size_t) j] = (first + (double) j) * dt;
+                        std::vector<float> want ((size_t) n + 1, -1.0f), got ((size_t) n + 1, -1.0f);
+                        VoiceKernel::stageLevels (st, times.data(), n, want.data());
+                        VoiceKernel::countedStageLevels (st, first, dt, n, got.data());
+                        ASSERT_EQ (got, want) << n << " " << which << " " << curve << " " << first;
+                    }
         }
     });
     std::printf ("counting checked on: %s\n", ran.c_str());
