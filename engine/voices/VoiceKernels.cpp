@@ -118,15 +118,18 @@ HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> 
 
     // Highway's Exp, assembled from its own pieces with what is known here: x is
     // never above 0, so the half that rounds x / ln 2 to the nearest integer takes
-    // the sign of a negative x (for x = 0 both halves round to 0), and Exp's test for
-    // its range (0 below -104) shares one selection with the base-of-0 test. The
-    // result is Exp's bit for bit.
+    // the sign of a negative x (for x = 0 both halves round to 0). Exp scales by 2^q
+    // in two steps so that q may reach -150; here q is kept at -126 or above (x at
+    // least -87.5), where one step with its Pow2I rounds the same, and below that,
+    // where Exp's result is under 1.1e-38, the power is 0. Everywhere else the
+    // result is Exp's bit for bit. That range test shares one selection with the
+    // base-of-0 test.
     hn::impl::ExpImpl<float> expImpl;
     const auto q = expImpl.ToInt32 (dw, hn::MulAdd (x, hn::Set (dw, static_cast<float> (+1.442695040888963407359924681)),
                                                     hn::Set (dw, -0.5f)));
-    const auto raised = expImpl.LoadExpShortRange (
-        dw, hn::Add (expImpl.ExpPoly (dw, expImpl.ExpReduce (dw, x, q)), hn::Set (dw, 1.0f)), q);
-    const auto keep = hn::And (hn::Ge (x, hn::Set (dw, -104.0f)), hn::Ne (b, hn::Zero (dw)));
+    const auto raised = hn::Mul (hn::Add (expImpl.ExpPoly (dw, expImpl.ExpReduce (dw, x, q)), hn::Set (dw, 1.0f)),
+                                 expImpl.Pow2I (dw, q));
+    const auto keep = hn::And (hn::Ge (x, hn::Set (dw, -87.5f)), hn::Ne (b, hn::Zero (dw)));
     const auto power = hn::IfThenElseZero (keep, raised);
     hn::StoreU (hn::MulAdd (power, hn::Set (dw, st.scale), hn::Set (dw, st.offset)), dw, level);
 }
