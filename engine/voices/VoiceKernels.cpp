@@ -136,20 +136,21 @@ HWY_INLINE void curvedVector (const Stage& st, hn::Vec<D> perLength, hn::Vec<D> 
 
 enum class Kind { straight, rising, falling };
 
-// Where a stretch's stage times come from: an array, or counted, (first + j) * dt
-// for its sample j, which gives the same times as the array the scalar expression
-// would fill (the counts are whole numbers, exact in double).
+// Where a stretch's stage times come from, from a cursor on: an array, or counted,
+// (first + j) * dt for its sample j, which gives the same times as the array the
+// scalar expression would fill (the counts are whole numbers, exact in double).
 struct StoredTimes
 {
     const double* time;
 
     HWY_INLINE hn::Vec<D> at (size_t k) const { return hn::LoadU (D(), time + k); }
+    HWY_INLINE StoredTimes advanced (size_t by) const { return { time + by }; }
 
-    // The rest from sample k on, padded, so that a sample's level does not depend
-    // on where the stretch ends.
-    HWY_INLINE StoredTimes rest (size_t k, size_t n, double* padded) const
+    // The last count times, padded, so that a sample's level does not depend on
+    // where the stretch ends.
+    HWY_INLINE StoredTimes rest (size_t count, double* padded) const
     {
-        std::memcpy (padded, time + k, (n - k) * sizeof (double));
+        std::memcpy (padded, time, count * sizeof (double));
         return { padded };
     }
 };
@@ -159,34 +160,41 @@ struct CountedTimes
     hn::Vec<D> counts; // first, first + 1, ...
     hn::Vec<D> dt;
 
-    HWY_INLINE hn::Vec<D> at (size_t k) const { return hn::Mul (hn::Add (counts, hn::Set (D(), (double) k)), dt); }
-    HWY_INLINE CountedTimes rest (size_t k, size_t, double*) const { return { hn::Add (counts, hn::Set (D(), (double) k)), dt }; }
+    HWY_INLINE hn::Vec<D> at (size_t k) const
+    {
+        return hn::Mul (k == 0 ? counts : hn::Add (counts, hn::Set (D(), (double) k)), dt);
+    }
+    HWY_INLINE CountedTimes advanced (size_t by) const { return { hn::Add (counts, hn::Set (D(), (double) by)), dt }; }
+    HWY_INLINE CountedTimes rest (size_t, double*) const { return *this; }
 };
 
 template <Kind K, class Times>
-HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const Times& times, size_t k, float* level)
+HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const Times& times, float* level)
 {
     if (K == Kind::straight)
-        straightVector (st, times.at (k), level);
+        straightVector (st, times.at (0), level);
     else
-        curvedVector<K == Kind::rising> (st, perLength, times.at (k), times.at (k + hn::Lanes (D())), level);
+        curvedVector<K == Kind::rising> (st, perLength, times.at (0), times.at (hn::Lanes (D())), level);
 }
 
 template <Kind K, class Times>
-HWY_INLINE void stageStretch (const Stage& st, const Times& times, size_t n, float* level)
+HWY_INLINE void stageStretch (const Stage& st, Times times, size_t n, float* level)
 {
     const D d;
     const auto perLength = hn::Set (d, 1.0 / st.length);
     const size_t lanes = hn::Lanes (d) * (K == Kind::straight ? 1 : curvedStep);
     size_t k = 0;
     for (; k + lanes <= n; k += lanes)
-        stageVector<K> (st, perLength, times, k, level + k);
+    {
+        stageVector<K> (st, perLength, times, level + k);
+        times = times.advanced (lanes);
+    }
 
     if (k < n)
     {
         HWY_ALIGN double t[2 * maxLanes] = {};
         HWY_ALIGN float l[2 * maxLanes];
-        stageVector<K> (st, perLength, times.rest (k, n, t), 0, l);
+        stageVector<K> (st, perLength, times.rest (n - k, t), l);
         std::memcpy (level + k, l, (n - k) * sizeof (float));
     }
 }
