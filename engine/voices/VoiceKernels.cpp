@@ -174,7 +174,10 @@ HWY_INLINE void stageVector (const Stage& st, hn::Vec<D> perLength, const Times&
     if (K == Kind::straight)
         straightVector (st, times.at (0), level);
     else
-        curvedVector<K == Kind::rising> (st, perLength, times.at (0), times.at (hn::Lanes (D())), level);
+        // One float vector takes the times of curvedStep double vectors; where that is
+        // one (the portable path), the next vector's times may lie past the stretch.
+        curvedVector<K == Kind::rising> (st, perLength, times.at (0),
+                                         curvedStep == 2 ? times.at (hn::Lanes (D())) : times.at (0), level);
 }
 
 template <Kind K, class Times>
