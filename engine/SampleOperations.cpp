@@ -1,4 +1,5 @@
 #include "sample/DemoPluck.h"
+#include "sample/OpenedSampleFile.h"
 #include "TonvaleProcessor.h"
 
 #include <filesystem>
@@ -13,8 +14,9 @@ bool autoTrimOn (const juce::AudioProcessorValueTreeState& state)
 }
 
 // Opening a FIFO blocks until someone writes to it, and a device may never end: only
-// a regular file (or a link to one) is ever opened as a sample.
-bool isRegularFile (const juce::File& file)
+// a regular file (or a link to one) is opened as a sample. The name is looked at first
+// so that nothing else is opened at all; what decides is the opened descriptor.
+bool namesRegularFile (const juce::File& file)
 {
     std::error_code error;
     return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
@@ -23,11 +25,14 @@ bool isRegularFile (const juce::File& file)
 
 bool TonvaleProcessor::loadSampleFromFile (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! namesRegularFile (file))
+        return false;
+    auto opened = OpenedSampleFile::open (file);
+    if (opened == nullptr)
         return false;
     const bool autoTrim = autoTrimOn (valueTreeState);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto reader = OpenedSampleFile::createReader (formatManager, file, std::move (opened));
     if (reader == nullptr)
         return false;
 

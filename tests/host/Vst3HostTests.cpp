@@ -2,8 +2,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
+
+#include "DynamicSymbols.h"
 
 #include <csignal>
 #include <dlfcn.h>
@@ -65,6 +68,32 @@ TEST (Vst3Host, ModuleExportsTheLinuxEntryPoints)
     for (const char* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
         EXPECT_NE (dlsym (module, symbol), nullptr) << symbol;
     dlclose (module);
+}
+
+// A host resolves a module's default-visibility symbols in its own global scope first,
+// so any function of ours left visible could be replaced by a host's or another
+// plug-in's of the same name. And a unique (STB_GNU_UNIQUE) symbol makes glibc keep
+// the module mapped after the host's dlclose, for the rest of the process.
+TEST (Vst3Host, ModuleShowsNothingButItsEntryPoints)
+{
+    const auto so = bundle.getChildFile ("Contents/x86_64-linux/Tonvale Sampler.so");
+    std::string error;
+    const auto symbols = readDynamicSymbols (so.getFullPathName().toStdString(), error);
+    ASSERT_FALSE (symbols.empty()) << error;
+
+    // The VST3 entry points, and the web view's entry that JUCE's helper program calls
+    // after it has opened the module.
+    const std::set<std::string> allowed { "GetPluginFactory", "ModuleEntry", "ModuleExit", "juce_gtkWebkitMain" };
+    std::set<std::string> defined, unique;
+    for (const auto& symbol : symbols)
+    {
+        if (symbol.binding == STB_GNU_UNIQUE)
+            unique.insert (symbol.name);
+        if (symbol.defined)
+            defined.insert (symbol.name);
+    }
+    EXPECT_EQ (defined, allowed) << defined.size() << " defined";
+    EXPECT_TRUE (unique.empty()) << unique.size() << " unique, the first: " << *unique.begin();
 }
 
 TEST (Vst3Host, ExposesTheParametersInCreationOrder)
@@ -313,4 +342,40 @@ TEST (Vst3Host, ThePlugInTurnsNonFiniteDecodedSamplesIntoSilence)
     EXPECT_GT (peak, 0.1f) << "the finite part of the sample still plays";
     EXPECT_LE (peak, 1.0f);
     dir.deleteRecursively();
+}
+
+namespace
+{
+// Whether the process has the module mapped; RTLD_NOLOAD never loads it.
+bool moduleIsLoaded()
+{
+    const auto so = bundle.getChildFile ("Contents/x86_64-linux/Tonvale Sampler.so");
+    void* handle = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose (handle);
+    return handle != nullptr;
+}
+} // namespace
+
+// A host that closes its last instance releases the module, and one that opens it again
+// later (a plug-in scan, then a project) must get a working, freshly loaded module.
+TEST (Vst3Host, UnloadsWithItsLastInstanceAndLoadsAgain)
+{
+    const juce::File file (TONVALE_DEMO_WAV);
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    ASSERT_FALSE (moduleIsLoaded());
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE ("load " + std::to_string (round));
+        {
+            HostedPlugin host;
+            ASSERT_NE (host.instance, nullptr);
+            EXPECT_TRUE (moduleIsLoaded());
+            restoreWithSamplePath (*host.instance, file, 0.8f);
+            const auto [peak, finite] = playNote (*host.instance);
+            EXPECT_TRUE (finite);
+            EXPECT_GT (peak, 0.1f) << "the note must be heard";
+        }
+        EXPECT_FALSE (moduleIsLoaded()) << "the module stays mapped after its last instance has gone";
+    }
 }
