@@ -152,6 +152,38 @@ describe('choosing a theme', () => {
       assert.equal(await flashes(), 1);
     });
   });
+
+  // The flash moves only the filter, so the canvas stays fully opaque throughout: in
+  // particular when the class goes again and the fade-in on load must not replay.
+  test('the canvas stays opaque from the click until 1.5 s after it, and the flash ends', async () => {
+    await withPage({}, async ({ page }) => {
+      await page.waitForFunction(() => document.getAnimations().every(a => a.animationName !== 'appIn' || a.playState === 'finished'));
+      await page.click('#gear');
+      const samples = await page.evaluate(() => new Promise(resolve => {
+        const app = document.getElementById('app');
+        const out = [];
+        const t0 = performance.now();
+        const sample = () => {
+          const cs = getComputedStyle(app);
+          out.push({ t: Math.round(performance.now() - t0), opacity: Number(cs.opacity), filter: cs.filter });
+        };
+        document.querySelector('#themes .tsw[data-t="ember"]').click();
+        sample();
+        const step = () => {
+          sample();
+          if (performance.now() - t0 < 1500) requestAnimationFrame(step);
+          else resolve(out);
+        };
+        requestAnimationFrame(step);
+      }));
+      assert.match(samples[0].filter, /brightness/);
+      assert.ok(samples.length > 40, `${samples.length} samples`);
+      const dips = samples.filter(s => s.opacity < 1);
+      assert.deepEqual(dips, [], 'the canvas faded');
+      const end = samples[samples.length - 1];
+      assert.deepEqual([end.opacity, end.filter], [1, 'none']);
+    });
+  });
 });
 
 // The ambient animations of each theme, by the element or pseudo-element that runs them.
