@@ -3,12 +3,18 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { stateSnapshot, withBrowser } from './harness.mjs';
 
 const pages = withBrowser();
 
 const VIEWPORT = { width: 1350, height: 900 };
 const NAMES = ['Delay', 'Reverb', 'Saturation', 'Filter'];
+// The engine's effect-order table as the build writes it: one array of effect ids per row.
+const EFFECT_ORDERS = process.env.TONVALE_EFFECT_ORDERS
+  || resolve(dirname(fileURLToPath(import.meta.url)), '../../build/tests/effect-orders.json');
 
 const withPage = (options, fn) => pages.run({ viewport: VIEWPORT, ...options }, fn);
 
@@ -43,20 +49,28 @@ describe('the chain list', () => {
     });
   });
 
-  test('follows the engine: rows 0, 6, 14 and 23 of the order table, and an out-of-range order clamped', async () => {
+  // Every row of the engine's own table, which the build writes out, and orders out of
+  // the table's range clamped to its ends.
+  test('follows the engine\'s order table row by row; an order out of range is clamped', async t => {
+    if (!existsSync(EFFECT_ORDERS) && !process.env.TONVALE_EFFECT_ORDERS) {
+      t.skip(`${EFFECT_ORDERS} not built (target page_test_effect_orders)`);
+      return;
+    }
+    const engineRows = JSON.parse(readFileSync(EFFECT_ORDERS, 'utf8'));
+    assert.equal(engineRows.length, 24);
     const CASES = [
-      [0, ['Delay', 'Reverb', 'Saturation', 'Filter']],
-      [6, ['Reverb', 'Delay', 'Saturation', 'Filter']],
-      [14, ['Saturation', 'Reverb', 'Delay', 'Filter']],
-      [23, ['Filter', 'Saturation', 'Reverb', 'Delay']],
-      [31, ['Filter', 'Saturation', 'Reverb', 'Delay']],
-      [5.6, ['Reverb', 'Delay', 'Saturation', 'Filter']],
+      ...engineRows.map((row, r) => [r, row.map(id => NAMES[id])]),
+      [31, engineRows[23].map(id => NAMES[id])],
+      [-2, engineRows[0].map(id => NAMES[id])],
+      [5.6, engineRows[6].map(id => NAMES[id])],
     ];
     await withPage({}, async session => {
-      for (const [fxOrder, order] of CASES) {
+      const shown = [];
+      for (const [fxOrder] of CASES) {
         await session.deliver('state', stateSnapshot({ fxOrder }));
-        assert.deepEqual(await listOrder(session.page), order, `fxOrder ${fxOrder}`);
+        shown.push([fxOrder, await listOrder(session.page)]);
       }
+      assert.deepEqual(shown, CASES);
     });
   });
 
@@ -87,6 +101,24 @@ describe('the chain list', () => {
       await page.mouse.up();
       // Delay, Saturation, Reverb, Filter is row 2.
       assert.deepEqual(await params(session), [['fxOrder', 2]]);
+    });
+  });
+
+  // The state that follows a dot click, a preset or host automation may come between
+  // the press and the first move far enough to start the drag.
+  test('a state between the press and the drag threshold leaves the held list in place', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      const box = await rowBox(page, 'Filter');
+      const x = box.x + box.width / 2;
+      await page.mouse.move(x, box.y + box.height / 2);
+      await page.mouse.down();
+      await session.deliver('state', stateSnapshot({ dlyOn: 1 }));
+      await page.mouse.move(x, box.y + box.height / 2 - 2 * box.height, { steps: 10 });
+      await page.mouse.up();
+      assert.deepEqual(await listOrder(page), ['Saturation', 'Filter', 'Delay', 'Reverb']);
+      assert.deepEqual(await params(session), [['fxOrder', 16]]);
+      assert.equal(await page.getAttribute('#fxList .frow:has(.nm:text-is("Delay")) .pw', 'aria-pressed'), 'true');
     });
   });
 
