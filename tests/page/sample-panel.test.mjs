@@ -251,6 +251,30 @@ describe('the audition', () => {
     });
   });
 
+  // However the held press ends, and whatever follows it, the note is stopped once.
+  const ENDINGS = [
+    { name: 'a cancelled pointer', fire: () => document.getElementById('wrap').dispatchEvent(new PointerEvent('pointercancel', { pointerId: 1, bubbles: true })) },
+    { name: 'a lost pointer capture', fire: () => document.getElementById('wrap').dispatchEvent(new PointerEvent('lostpointercapture', { pointerId: 1, bubbles: true })) },
+    { name: 'the window losing the focus', fire: () => window.dispatchEvent(new FocusEvent('blur')) },
+  ];
+  for (const c of ENDINGS) {
+    test(`a held audition ends once on ${c.name}`, async () => {
+      await withPage({}, async session => {
+        const { page } = session;
+        await deliverLoaded(session, {}, { midi: 60 });
+        const b = await box(session, '#wrap');
+        await page.mouse.move(b.left + b.width / 2, b.top + 60);
+        await page.mouse.down();
+        await page.evaluate(c.fire);
+        assert.deepEqual(await session.sent('noteOff'), [{ note: 60 }]);
+        await page.mouse.up();
+        await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+        assert.deepEqual(await session.sent('noteOn'), [{ note: 60, vel: 0.8 }]);
+        assert.deepEqual(await session.sent('noteOff'), [{ note: 60 }]);
+      });
+    });
+  }
+
   test('with no sample a press does nothing and the panel shows its empty state', async () => {
     await withPage({}, async session => {
       const b = await box(session, '#wrap');
@@ -338,6 +362,21 @@ describe('drops anywhere on the window', () => {
     { name: 'a file URI with a malformed escape', data: { 'text/uri-list': 'file:///home/u/%E0%A4%A.wav' },
       path: null, notice: 'Could not read the dropped item' },
     { name: 'nothing at all', data: {}, path: null, notice: 'Could not read the dropped item' },
+    // Only a path of this machine can be opened by the native side.
+    { name: 'a web address of an audio file', data: { 'text/uri-list': 'https://samples.example/kits/a.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a bare file name', data: { 'text/plain': 'snare.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a relative POSIX path', data: { 'text/plain': 'kits/snare.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a file URI naming another host', data: { 'text/uri-list': 'file://fileserver/share/x.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a network share path', data: { 'text/plain': '\\\\fileserver\\share\\x.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a file URI with no host part', data: { 'text/uri-list': 'file:/home/u/x.wav' },
+      path: '/home/u/x.wav', notice: 'Loading x.wav' },
+    { name: 'a file URI with the drive in the host\'s place', data: { 'text/uri-list': 'file://C:/x/y.wav' },
+      path: 'C:\\x\\y.wav', notice: 'Loading y.wav' },
   ];
   for (const c of TEXTS) {
     test(`of ${c.name}`, async () => {
