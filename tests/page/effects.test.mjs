@@ -204,6 +204,39 @@ describe('effect presets', () => {
     });
   });
 
+  test('each factory preset sends the base values overlaid with its own, the filter switch only where it names it', async () => {
+    const FX_KEYS = ['dlyOn', 'dlySync', 'dlyDiv', 'dlyMs', 'dlyPing', 'dlyFb', 'dlyAmt', 'dlySpread', 'revOn', 'revRoom',
+      'revAmt', 'revLo', 'revHi', 'satOn', 'satDrive', 'satMatch', 'satMode', 'fxOrder', 'fltOn', 'fltHp', 'fltLp',
+      'fltHpS', 'fltLpS', 'fltMF', 'fltMG', 'fltMQ'];
+    const BASE = { dlySync: 1, dlyDiv: 1, dlyMs: 250, dlyPing: 0, dlyFb: 0.35, dlyAmt: 0.3, dlySpread: 1, revRoom: 0.5,
+      revAmt: 0.35, revLo: 20, revHi: 20000, satDrive: 0.35, satMatch: 1, satMode: 0, fxOrder: 12, fltHp: 20,
+      fltLp: 20000, fltHpS: 1, fltLpS: 1, fltMF: 1000, fltMG: 0, fltMQ: 0.9 };
+    const OWN = {
+      Clean: { dlyOn: 0, revOn: 0, satOn: 0 },
+      Slapback: { dlyOn: 1, dlySync: 0, dlyMs: 110, dlyPing: 0, dlyFb: 0.12, dlyAmt: 0.32, revOn: 0, satOn: 0 },
+      Wide: { dlyOn: 1, dlySync: 1, dlyDiv: 1, dlyPing: 1, dlyFb: 0.4, dlyAmt: 0.35, dlySpread: 1, revOn: 1, revRoom: 0.5,
+              revAmt: 0.25, satOn: 0, fxOrder: 6 },
+      Space: { dlyOn: 1, dlySync: 1, dlyDiv: 4, dlyPing: 1, dlyFb: 0.55, dlyAmt: 0.3, dlySpread: 0.8, revOn: 1,
+               revRoom: 0.9, revAmt: 0.55, satOn: 0, fxOrder: 0 },
+      Warm: { dlyOn: 0, revOn: 1, revRoom: 0.3, revAmt: 0.18, satOn: 1, satMode: 1, satDrive: 0.4, fxOrder: 14, fltOn: 1,
+              fltLp: 9000, fltLpS: 0, fltMF: 3000, fltMG: -1.5 },
+      Radio: { dlyOn: 0, revOn: 0, satOn: 1, satMode: 2, satDrive: 0.3, fltOn: 1, fltHp: 380, fltLp: 4200, fltMF: 1500,
+               fltMG: 5 },
+      Dark: { dlyOn: 0, revOn: 1, revRoom: 0.6, revAmt: 0.3, revHi: 3500, satOn: 0, fltOn: 1, fltLp: 5000, fltLpS: 2 },
+      Crunch: { dlyOn: 0, revOn: 0, satOn: 1, satMode: 2, satDrive: 0.6 },
+      Dirty: { dlyOn: 1, dlySync: 1, dlyDiv: 2, dlyPing: 0, dlyFb: 0.5, dlyAmt: 0.4, revOn: 1, revRoom: 0.5, revAmt: 0.3,
+               satOn: 1, satMode: 3, satDrive: 0.55, fxOrder: 0 },
+    };
+    await withPage({}, async session => {
+      for (const [name, own] of Object.entries(OWN)) {
+        await session.page.evaluate(() => window.__tonvaleNative.emitted.splice(0));
+        await choose(session.page, name);
+        const want = { ...BASE, ...own };
+        assert.deepEqual(await params(session), FX_KEYS.filter(k => k in want).map(k => [k, want[k]]), name);
+      }
+    });
+  });
+
   test('Slapback sets the free 110 ms delay and, from the base values, fxOrder 12 whatever the order was', async () => {
     await withPage({}, async session => {
       await session.deliver('state', stateSnapshot({ fxOrder: 3, fltOn: 1 }));

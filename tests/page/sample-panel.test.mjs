@@ -3,7 +3,7 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { emptySample, stateSnapshot, withBrowser } from './harness.mjs';
+import { emptySample, loadedSample, stateSnapshot, withBrowser } from './harness.mjs';
 import { box, clearEmitted, countingPeaks, deliverLoaded, last, paramsSent, pointerAt } from './panel-helpers.mjs';
 
 const pages = withBrowser();
@@ -76,6 +76,25 @@ describe('the waveform', () => {
     });
   });
 
+  // The native side sends the peaks only with a new sample or after "ready".
+  test('a loaded state without peaks keeps the waveform drawn', async () => {
+    await withPage({}, async session => {
+      const painted = () => session.page.evaluate(() => {
+        const c = document.getElementById('wave');
+        const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 3; i < px.length; i += 4) if (px[i]) n++;
+        return n;
+      });
+      await deliverLoaded(session);
+      const drawn = await painted();
+      assert.ok(drawn > 1000, `${drawn} painted pixels`);
+      await session.deliver('state', stateSnapshot({ volume: 0.5 }, { sample: loadedSample() }));
+      assert.equal(await painted(), drawn);
+      assert.equal(await session.page.evaluate(() => document.getElementById('wrap').classList.contains('loaded')), true);
+    });
+  });
+
   test('a bucket with equal minimum and maximum still draws 1 px, and an empty sample clears it', async () => {
     await withPage({}, async session => {
       const flat = Array(960).fill(0.25);
@@ -129,6 +148,33 @@ describe('the region markers and fades', () => {
         assert.equal(last(p[c.which]), c.want);
         assert.equal(p.sampleStart, undefined);
         assert.equal(p.sampleEnd, undefined);
+      });
+    });
+  }
+
+  // A state built before the drag's values reached the native side carries the old ones.
+  const GUARDED = [
+    { name: 'start marker', press: 0.25, dy: 60, to: 0.4, el: 'thS', moved: '40%', was: '25%' },
+    { name: 'end marker', press: 0.75, dy: 60, to: 0.6, el: 'thE', moved: '60%', was: '75%' },
+    { name: 'fade-in handle', press: 0.25, dy: 8, to: 0.35, el: 'fhIn', moved: '35%', was: '25%' },
+    { name: 'fade-out handle', press: 0.75, dy: 8, to: 0.65, el: 'fhOut', moved: '65%', was: '75%' },
+  ];
+  for (const c of GUARDED) {
+    test(`while the ${c.name} is dragged arriving states do not move it`, async () => {
+      await withPage(VIEW, async session => {
+        const values = { sampleStart: 0.25, sampleEnd: 0.75, fadeIn: 0, fadeOut: 0 };
+        await deliverLoaded(session, values, { duration: 1 });
+        const left = () => session.page.evaluate(id => document.getElementById(id).style.left, c.el);
+        const b = await box(session, '#wrap');
+        await pointerAt(session, '#wrap', 'pointerdown', b.left + c.press * b.width, b.top + c.dy);
+        await pointerAt(session, '#wrap', 'pointermove', b.left + c.to * b.width, b.top + c.dy);
+        assert.equal(parseFloat(await left()).toFixed(3), parseFloat(c.moved).toFixed(3));
+        await deliverLoaded(session, { ...values, volume: 0.5 }, { duration: 1 });
+        assert.equal(parseFloat(await left()).toFixed(3), parseFloat(c.moved).toFixed(3));
+        await pointerAt(session, '#wrap', 'pointerup', b.left + c.to * b.width, b.top + c.dy);
+        // The first state after the drag is taken in full.
+        await deliverLoaded(session, { ...values, volume: 0.5 }, { duration: 1 });
+        assert.equal(await left(), c.was);
       });
     });
   }

@@ -4,6 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, stateSnapshot, withBrowser } from './harness.mjs';
+import { deliverLoaded } from './panel-helpers.mjs';
 
 const pages = withBrowser();
 
@@ -136,6 +137,32 @@ describe('choosing a theme', () => {
       await chooseTheme(page, 'ember');
       assert.deepEqual(await stops(), ['#ffb27a', '#ff7a2f']);
       assert.equal(await band(), '#ff7a2f');
+    });
+  });
+
+  test('the tuning meter, the waveform and the envelope take the new accent at once', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      await deliverLoaded(session);
+      const drawn = () => page.evaluate(() => {
+        const wave = document.getElementById('wave');
+        const [r, g, b] = wave.getContext('2d').getImageData(Math.floor(wave.width / 2), Math.floor(wave.height / 2), 1, 1).data;
+        return {
+          meter: document.querySelector('#meterSvg line:nth-child(6)').getAttribute('stroke'),
+          wave: [r, g, b],
+          envelope: getComputedStyle(document.querySelector('#env .stroke')).stroke,
+          envelopeFill: getComputedStyle(document.querySelector('#env .g0')).stopColor,
+        };
+      });
+      // The waveform's middle row is the accent, give or take the gradient's steps.
+      const check = async (hex, rgb) => {
+        const d = await drawn();
+        assert.deepEqual([d.meter, d.envelope, d.envelopeFill], [hex, `rgb(${rgb.join(', ')})`, `rgb(${rgb.join(', ')})`]);
+        assert.ok(d.wave.every((v, i) => Math.abs(v - rgb[i]) <= 4), `waveform ${d.wave}, accent ${rgb}`);
+      };
+      await check('#2997ff', [41, 151, 255]);
+      await chooseTheme(page, 'ember');
+      await check('#ff7a2f', [255, 122, 47]);
     });
   });
 
