@@ -44,7 +44,7 @@ function pathFromUri(text) {
   }
   // An empty host part and "localhost" both name this machine (RFC 8089): either is
   // dropped with the two slashes before it, then the one before the path goes. A drive
-  // letter in the host's place (file://C:/x) is the old form of a local Windows path;
+  // letter with its colon in the host's place is the old form of a local Windows path;
   // any other host is another machine.
   let rest = line.slice(FILE_SCHEME.length);
   const host = /^\/\/([^/]*)/.exec(rest);
