@@ -271,6 +271,58 @@ describe('the reverb pane', () => {
       assert.equal((await params(session)).length, count);
     });
   });
+
+  // A window point of the picture from design pixels of its drawing, which fills the
+  // well inside its border.
+  const picturePoint = (page, x, y) => page.$eval('.vizwrap', (el, [px, py, z]) => {
+    const b = el.getBoundingClientRect();
+    return { x: b.x + (el.clientLeft + px) * z, y: b.y + (el.clientTop + py) * z };
+  }, [x, y, SCALE]);
+  const eqX = (f, W) => Math.log(f / 20) / Math.log(1000) * W;
+
+  test('a cut handle lands where the pointer is on the drawing, up to its right end', async () => {
+    await withPage(async session => {
+      const { page } = session;
+      await showPane(page, 'Reverb');
+      const { W, H } = await reverb(page);
+      const CASES = [['revHi', 20000, 2500], ['revHi', 2500, 15000], ['revHi', 15000, 19000], ['revLo', 20, 300]];
+      for (const [id, from, to] of CASES) {
+        const a = await picturePoint(page, eqX(from, W), H - 13);
+        const b = await picturePoint(page, eqX(to, W), H - 13);
+        await page.mouse.move(a.x, a.y);
+        await page.mouse.down();
+        await page.mouse.move(b.x, b.y, { steps: 4 });
+        await page.mouse.up();
+        const got = await lastSent(session, id);
+        assert.ok(Math.abs(got / to - 1) < 0.012, `${id} dragged to ${to} Hz sent ${got}`);
+      }
+    });
+  });
+
+  test('while a cut handle is dragged arriving states leave both cuts alone', async () => {
+    await withPage(async session => {
+      const { page } = session;
+      await showPane(page, 'Reverb');
+      const { W, H } = await reverb(page);
+      const knob = k => page.$eval(`[data-k="${k}"] .kn-value`, el => el.textContent);
+      const a = await picturePoint(page, 0, H - 13);
+      const b = await picturePoint(page, eqX(610, W), H - 13);
+      await page.mouse.move(a.x, a.y);
+      await page.mouse.down();
+      await page.mouse.move(b.x, b.y, { steps: 4 });
+      const during = [(await reverb(page)).texts[1], await knob('revLo')];
+      assert.match(during[0], /^Low \d+ Hz$/);
+      // Built before the drag's values reached the native side; the high cut too.
+      await session.deliver('state', stateSnapshot({ revLo: 20, revHi: 8000, revAmt: 0.6 }));
+      assert.deepEqual([(await reverb(page)).texts[1], await knob('revLo')], during);
+      assert.deepEqual([(await reverb(page)).texts[2], await knob('revHi'), await knob('revAmt')],
+                       ['High off', 'Off', '60%']);
+      await page.mouse.up();
+      // The first state after the drag applies in full.
+      await session.deliver('state', stateSnapshot({ revLo: 20, revHi: 8000, revAmt: 0.6 }));
+      assert.deepEqual((await reverb(page)).texts.slice(1), ['Low off', 'High 8.0 kHz']);
+    });
+  });
 });
 
 const tilesOn = page => page.$$eval('#dlyTiles .tile', ts => ts.filter(t => t.classList.contains('on')).map(t => t.dataset.v));
@@ -368,6 +420,24 @@ describe('the delay pane', () => {
       assert.deepEqual(await state(), { page: 0, dot: 0 });
       await session.deliver('state', stateSnapshot({ dlySync: 0 }));
       await settled(1);
+    });
+  });
+
+  // While another pane is shown the strip has no width to scroll by.
+  test('a division moved to the other page while the pane was hidden is in view when the pane is shown', async () => {
+    await withPage(async session => {
+      const { page } = session;
+      const stripPage = () => page.$eval('#dlyTiles', s => (s.scrollLeft > 0.4 * s.clientWidth ? 1 : 0));
+      await page.waitForFunction(() => document.getElementById('dlyTiles').scrollLeft > 0, null, { timeout: 3000 });
+      await showPane(page, 'Reverb');
+      await session.deliver('state', stateSnapshot({ dlyDiv: 14 }));
+      await showPane(page, 'Delay');
+      await page.waitForFunction(() => document.getElementById('dlyTiles').scrollLeft === 0, null, { timeout: 3000 })
+        .catch(() => {});
+      assert.deepEqual([await stripPage(), await tilesOn(page)], [0, ['0']]);
+      const tile = await page.locator('#dlyTiles .tile[data-v="0"]').boundingBox();
+      const strip = await page.locator('#dlyTiles').boundingBox();
+      assert.ok(tile.x >= strip.x - 1 && tile.x + tile.width <= strip.x + strip.width + 1, 'the lit tile is in view');
     });
   });
 });

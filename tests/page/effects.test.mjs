@@ -3,12 +3,18 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { stateSnapshot, withBrowser } from './harness.mjs';
 
 const pages = withBrowser();
 
 const VIEWPORT = { width: 1350, height: 900 };
 const NAMES = ['Delay', 'Reverb', 'Saturation', 'Filter'];
+// The engine's effect-order table as the build writes it: one array of effect ids per row.
+const EFFECT_ORDERS = process.env.TONVALE_EFFECT_ORDERS
+  || resolve(dirname(fileURLToPath(import.meta.url)), '../../build/tests/effect-orders.json');
 
 const withPage = (options, fn) => pages.run({ viewport: VIEWPORT, ...options }, fn);
 
@@ -43,20 +49,28 @@ describe('the chain list', () => {
     });
   });
 
-  test('follows the engine: rows 0, 6, 14 and 23 of the order table, and an out-of-range order clamped', async () => {
+  // Every row of the engine's own table, which the build writes out, and orders out of
+  // the table's range clamped to its ends.
+  test('follows the engine\'s order table row by row; an order out of range is clamped', async t => {
+    if (!existsSync(EFFECT_ORDERS) && !process.env.TONVALE_EFFECT_ORDERS) {
+      t.skip(`${EFFECT_ORDERS} not built (target page_test_effect_orders)`);
+      return;
+    }
+    const engineRows = JSON.parse(readFileSync(EFFECT_ORDERS, 'utf8'));
+    assert.equal(engineRows.length, 24);
     const CASES = [
-      [0, ['Delay', 'Reverb', 'Saturation', 'Filter']],
-      [6, ['Reverb', 'Delay', 'Saturation', 'Filter']],
-      [14, ['Saturation', 'Reverb', 'Delay', 'Filter']],
-      [23, ['Filter', 'Saturation', 'Reverb', 'Delay']],
-      [31, ['Filter', 'Saturation', 'Reverb', 'Delay']],
-      [5.6, ['Reverb', 'Delay', 'Saturation', 'Filter']],
+      ...engineRows.map((row, r) => [r, row.map(id => NAMES[id])]),
+      [31, engineRows[23].map(id => NAMES[id])],
+      [-2, engineRows[0].map(id => NAMES[id])],
+      [5.6, engineRows[6].map(id => NAMES[id])],
     ];
     await withPage({}, async session => {
-      for (const [fxOrder, order] of CASES) {
+      const shown = [];
+      for (const [fxOrder] of CASES) {
         await session.deliver('state', stateSnapshot({ fxOrder }));
-        assert.deepEqual(await listOrder(session.page), order, `fxOrder ${fxOrder}`);
+        shown.push([fxOrder, await listOrder(session.page)]);
       }
+      assert.deepEqual(shown, CASES);
     });
   });
 
@@ -87,6 +101,24 @@ describe('the chain list', () => {
       await page.mouse.up();
       // Delay, Saturation, Reverb, Filter is row 2.
       assert.deepEqual(await params(session), [['fxOrder', 2]]);
+    });
+  });
+
+  // The state that follows a dot click, a preset or host automation may come between
+  // the press and the first move far enough to start the drag.
+  test('a state between the press and the drag threshold leaves the held list in place', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      const box = await rowBox(page, 'Filter');
+      const x = box.x + box.width / 2;
+      await page.mouse.move(x, box.y + box.height / 2);
+      await page.mouse.down();
+      await session.deliver('state', stateSnapshot({ dlyOn: 1 }));
+      await page.mouse.move(x, box.y + box.height / 2 - 2 * box.height, { steps: 10 });
+      await page.mouse.up();
+      assert.deepEqual(await listOrder(page), ['Saturation', 'Filter', 'Delay', 'Reverb']);
+      assert.deepEqual(await params(session), [['fxOrder', 16]]);
+      assert.equal(await page.getAttribute('#fxList .frow:has(.nm:text-is("Delay")) .pw', 'aria-pressed'), 'true');
     });
   });
 
@@ -169,6 +201,39 @@ describe('effect presets', () => {
       await page.evaluate(() => localStorage.setItem('tonvale.fxpresets.v1', '{not json'));
       await page.reload();
       assert.deepEqual(await page.$$eval('#fxPreset optgroup', gs => gs.map(g => g.label)), ['Factory']);
+    });
+  });
+
+  test('each factory preset sends the base values overlaid with its own, the filter switch only where it names it', async () => {
+    const FX_KEYS = ['dlyOn', 'dlySync', 'dlyDiv', 'dlyMs', 'dlyPing', 'dlyFb', 'dlyAmt', 'dlySpread', 'revOn', 'revRoom',
+      'revAmt', 'revLo', 'revHi', 'satOn', 'satDrive', 'satMatch', 'satMode', 'fxOrder', 'fltOn', 'fltHp', 'fltLp',
+      'fltHpS', 'fltLpS', 'fltMF', 'fltMG', 'fltMQ'];
+    const BASE = { dlySync: 1, dlyDiv: 1, dlyMs: 250, dlyPing: 0, dlyFb: 0.35, dlyAmt: 0.3, dlySpread: 1, revRoom: 0.5,
+      revAmt: 0.35, revLo: 20, revHi: 20000, satDrive: 0.35, satMatch: 1, satMode: 0, fxOrder: 12, fltHp: 20,
+      fltLp: 20000, fltHpS: 1, fltLpS: 1, fltMF: 1000, fltMG: 0, fltMQ: 0.9 };
+    const OWN = {
+      Clean: { dlyOn: 0, revOn: 0, satOn: 0 },
+      Slapback: { dlyOn: 1, dlySync: 0, dlyMs: 110, dlyPing: 0, dlyFb: 0.12, dlyAmt: 0.32, revOn: 0, satOn: 0 },
+      Wide: { dlyOn: 1, dlySync: 1, dlyDiv: 1, dlyPing: 1, dlyFb: 0.4, dlyAmt: 0.35, dlySpread: 1, revOn: 1, revRoom: 0.5,
+              revAmt: 0.25, satOn: 0, fxOrder: 6 },
+      Space: { dlyOn: 1, dlySync: 1, dlyDiv: 4, dlyPing: 1, dlyFb: 0.55, dlyAmt: 0.3, dlySpread: 0.8, revOn: 1,
+               revRoom: 0.9, revAmt: 0.55, satOn: 0, fxOrder: 0 },
+      Warm: { dlyOn: 0, revOn: 1, revRoom: 0.3, revAmt: 0.18, satOn: 1, satMode: 1, satDrive: 0.4, fxOrder: 14, fltOn: 1,
+              fltLp: 9000, fltLpS: 0, fltMF: 3000, fltMG: -1.5 },
+      Radio: { dlyOn: 0, revOn: 0, satOn: 1, satMode: 2, satDrive: 0.3, fltOn: 1, fltHp: 380, fltLp: 4200, fltMF: 1500,
+               fltMG: 5 },
+      Dark: { dlyOn: 0, revOn: 1, revRoom: 0.6, revAmt: 0.3, revHi: 3500, satOn: 0, fltOn: 1, fltLp: 5000, fltLpS: 2 },
+      Crunch: { dlyOn: 0, revOn: 0, satOn: 1, satMode: 2, satDrive: 0.6 },
+      Dirty: { dlyOn: 1, dlySync: 1, dlyDiv: 2, dlyPing: 0, dlyFb: 0.5, dlyAmt: 0.4, revOn: 1, revRoom: 0.5, revAmt: 0.3,
+               satOn: 1, satMode: 3, satDrive: 0.55, fxOrder: 0 },
+    };
+    await withPage({}, async session => {
+      for (const [name, own] of Object.entries(OWN)) {
+        await session.page.evaluate(() => window.__tonvaleNative.emitted.splice(0));
+        await choose(session.page, name);
+        const want = { ...BASE, ...own };
+        assert.deepEqual(await params(session), FX_KEYS.filter(k => k in want).map(k => [k, want[k]]), name);
+      }
     });
   });
 

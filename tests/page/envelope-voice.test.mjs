@@ -189,6 +189,25 @@ describe('the envelope presets', () => {
     });
   });
 
+  test('the four built-in presets send the values of their table', async () => {
+    // attack, decay, sustain, release, curveA, curveD, curveR
+    const BUILTIN = {
+      Pluck: [0.002, 0.35, 0, 0.22, 0, 0, 0],
+      Pad: [0.6, 1.2, 0.8, 1.6, 0, 0, 0],
+      Stab: [0.004, 0.22, 0.25, 0.15, 0, 0.4, 0],
+      808: [0.001, 1.1, 0, 0.4, 0, 0.6, 0.6],
+    };
+    await withPage(async session => {
+      for (const [name, values] of Object.entries(BUILTIN)) {
+        await clearEmitted(session);
+        await session.page.click(`#presets .chip[data-name="${name}"]`);
+        assert.deepEqual((await session.sent('param')).map(p => [p.id, p.value]),
+                         [['adsrOn', 1], ...['attack', 'decay', 'sustain', 'release', 'curveA', 'curveD', 'curveR']
+                           .map((id, i) => [id, values[i]])], name);
+      }
+    });
+  });
+
   test('applying a preset turns the envelope on and sends its seven values in order', async () => {
     await withPage(async session => {
       await seed(session, JSON.stringify({ Half: { attack: 0.1, sustain: 0.5 } }));

@@ -3,7 +3,7 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { emptySample, stateSnapshot, withBrowser } from './harness.mjs';
+import { emptySample, loadedSample, stateSnapshot, withBrowser } from './harness.mjs';
 import { box, clearEmitted, countingPeaks, deliverLoaded, last, paramsSent, pointerAt } from './panel-helpers.mjs';
 
 const pages = withBrowser();
@@ -76,6 +76,25 @@ describe('the waveform', () => {
     });
   });
 
+  // The native side sends the peaks only with a new sample or after "ready".
+  test('a loaded state without peaks keeps the waveform drawn', async () => {
+    await withPage({}, async session => {
+      const painted = () => session.page.evaluate(() => {
+        const c = document.getElementById('wave');
+        const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 3; i < px.length; i += 4) if (px[i]) n++;
+        return n;
+      });
+      await deliverLoaded(session);
+      const drawn = await painted();
+      assert.ok(drawn > 1000, `${drawn} painted pixels`);
+      await session.deliver('state', stateSnapshot({ volume: 0.5 }, { sample: loadedSample() }));
+      assert.equal(await painted(), drawn);
+      assert.equal(await session.page.evaluate(() => document.getElementById('wrap').classList.contains('loaded')), true);
+    });
+  });
+
   test('a bucket with equal minimum and maximum still draws 1 px, and an empty sample clears it', async () => {
     await withPage({}, async session => {
       const flat = Array(960).fill(0.25);
@@ -129,6 +148,33 @@ describe('the region markers and fades', () => {
         assert.equal(last(p[c.which]), c.want);
         assert.equal(p.sampleStart, undefined);
         assert.equal(p.sampleEnd, undefined);
+      });
+    });
+  }
+
+  // A state built before the drag's values reached the native side carries the old ones.
+  const GUARDED = [
+    { name: 'start marker', press: 0.25, dy: 60, to: 0.4, el: 'thS', moved: '40%', was: '25%' },
+    { name: 'end marker', press: 0.75, dy: 60, to: 0.6, el: 'thE', moved: '60%', was: '75%' },
+    { name: 'fade-in handle', press: 0.25, dy: 8, to: 0.35, el: 'fhIn', moved: '35%', was: '25%' },
+    { name: 'fade-out handle', press: 0.75, dy: 8, to: 0.65, el: 'fhOut', moved: '65%', was: '75%' },
+  ];
+  for (const c of GUARDED) {
+    test(`while the ${c.name} is dragged arriving states do not move it`, async () => {
+      await withPage(VIEW, async session => {
+        const values = { sampleStart: 0.25, sampleEnd: 0.75, fadeIn: 0, fadeOut: 0 };
+        await deliverLoaded(session, values, { duration: 1 });
+        const left = () => session.page.evaluate(id => document.getElementById(id).style.left, c.el);
+        const b = await box(session, '#wrap');
+        await pointerAt(session, '#wrap', 'pointerdown', b.left + c.press * b.width, b.top + c.dy);
+        await pointerAt(session, '#wrap', 'pointermove', b.left + c.to * b.width, b.top + c.dy);
+        assert.equal(parseFloat(await left()).toFixed(3), parseFloat(c.moved).toFixed(3));
+        await deliverLoaded(session, { ...values, volume: 0.5 }, { duration: 1 });
+        assert.equal(parseFloat(await left()).toFixed(3), parseFloat(c.moved).toFixed(3));
+        await pointerAt(session, '#wrap', 'pointerup', b.left + c.to * b.width, b.top + c.dy);
+        // The first state after the drag is taken in full.
+        await deliverLoaded(session, { ...values, volume: 0.5 }, { duration: 1 });
+        assert.equal(await left(), c.was);
       });
     });
   }
@@ -251,6 +297,30 @@ describe('the audition', () => {
     });
   });
 
+  // However the held press ends, and whatever follows it, the note is stopped once.
+  const ENDINGS = [
+    { name: 'a cancelled pointer', fire: () => document.getElementById('wrap').dispatchEvent(new PointerEvent('pointercancel', { pointerId: 1, bubbles: true })) },
+    { name: 'a lost pointer capture', fire: () => document.getElementById('wrap').dispatchEvent(new PointerEvent('lostpointercapture', { pointerId: 1, bubbles: true })) },
+    { name: 'the window losing the focus', fire: () => window.dispatchEvent(new FocusEvent('blur')) },
+  ];
+  for (const c of ENDINGS) {
+    test(`a held audition ends once on ${c.name}`, async () => {
+      await withPage({}, async session => {
+        const { page } = session;
+        await deliverLoaded(session, {}, { midi: 60 });
+        const b = await box(session, '#wrap');
+        await page.mouse.move(b.left + b.width / 2, b.top + 60);
+        await page.mouse.down();
+        await page.evaluate(c.fire);
+        assert.deepEqual(await session.sent('noteOff'), [{ note: 60 }]);
+        await page.mouse.up();
+        await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+        assert.deepEqual(await session.sent('noteOn'), [{ note: 60, vel: 0.8 }]);
+        assert.deepEqual(await session.sent('noteOff'), [{ note: 60 }]);
+      });
+    });
+  }
+
   test('with no sample a press does nothing and the panel shows its empty state', async () => {
     await withPage({}, async session => {
       const b = await box(session, '#wrap');
@@ -338,6 +408,21 @@ describe('drops anywhere on the window', () => {
     { name: 'a file URI with a malformed escape', data: { 'text/uri-list': 'file:///home/u/%E0%A4%A.wav' },
       path: null, notice: 'Could not read the dropped item' },
     { name: 'nothing at all', data: {}, path: null, notice: 'Could not read the dropped item' },
+    // Only a path of this machine can be opened by the native side.
+    { name: 'a web address of an audio file', data: { 'text/uri-list': 'https://samples.example/kits/a.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a bare file name', data: { 'text/plain': 'snare.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a relative POSIX path', data: { 'text/plain': 'kits/snare.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a file URI naming another host', data: { 'text/uri-list': 'file://fileserver/share/x.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a network share path', data: { 'text/plain': '\\\\fileserver\\share\\x.wav' },
+      path: null, notice: 'Could not read the dropped item' },
+    { name: 'a file URI with no host part', data: { 'text/uri-list': 'file:/home/u/x.wav' },
+      path: '/home/u/x.wav', notice: 'Loading x.wav' },
+    { name: 'a file URI with the drive in the host\'s place', data: { 'text/uri-list': 'file://C:/x/y.wav' },
+      path: 'C:\\x\\y.wav', notice: 'Loading y.wav' },
   ];
   for (const c of TEXTS) {
     test(`of ${c.name}`, async () => {

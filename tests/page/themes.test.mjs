@@ -4,6 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, stateSnapshot, withBrowser } from './harness.mjs';
+import { deliverLoaded } from './panel-helpers.mjs';
 
 const pages = withBrowser();
 
@@ -139,6 +140,32 @@ describe('choosing a theme', () => {
     });
   });
 
+  test('the tuning meter, the waveform and the envelope take the new accent at once', async () => {
+    await withPage({}, async session => {
+      const { page } = session;
+      await deliverLoaded(session);
+      const drawn = () => page.evaluate(() => {
+        const wave = document.getElementById('wave');
+        const [r, g, b] = wave.getContext('2d').getImageData(Math.floor(wave.width / 2), Math.floor(wave.height / 2), 1, 1).data;
+        return {
+          meter: document.querySelector('#meterSvg line:nth-child(6)').getAttribute('stroke'),
+          wave: [r, g, b],
+          envelope: getComputedStyle(document.querySelector('#env .stroke')).stroke,
+          envelopeFill: getComputedStyle(document.querySelector('#env .g0')).stopColor,
+        };
+      });
+      // The waveform's middle row is the accent, give or take the gradient's steps.
+      const check = async (hex, rgb) => {
+        const d = await drawn();
+        assert.deepEqual([d.meter, d.envelope, d.envelopeFill], [hex, `rgb(${rgb.join(', ')})`, `rgb(${rgb.join(', ')})`]);
+        assert.ok(d.wave.every((v, i) => Math.abs(v - rgb[i]) <= 4), `waveform ${d.wave}, accent ${rgb}`);
+      };
+      await check('#2997ff', [41, 151, 255]);
+      await chooseTheme(page, 'ember');
+      await check('#ff7a2f', [255, 122, 47]);
+    });
+  });
+
   test('every choice plays the swap flash, the current theme chosen again too', async () => {
     await withPage({}, async ({ page }) => {
       const flashes = () => page.evaluate(() => document.getAnimations()
@@ -150,6 +177,38 @@ describe('choosing a theme', () => {
       await chooseTheme(page, 'glacier');
       assert.equal(await page.$eval('#app', a => a.classList.contains('swap')), true);
       assert.equal(await flashes(), 1);
+    });
+  });
+
+  // The flash moves only the filter, so the canvas stays fully opaque throughout: in
+  // particular when the class goes again and the fade-in on load must not replay.
+  test('the canvas stays opaque from the click until 1.5 s after it, and the flash ends', async () => {
+    await withPage({}, async ({ page }) => {
+      await page.waitForFunction(() => document.getAnimations().every(a => a.animationName !== 'appIn' || a.playState === 'finished'));
+      await page.click('#gear');
+      const samples = await page.evaluate(() => new Promise(resolve => {
+        const app = document.getElementById('app');
+        const out = [];
+        const t0 = performance.now();
+        const sample = () => {
+          const cs = getComputedStyle(app);
+          out.push({ t: Math.round(performance.now() - t0), opacity: Number(cs.opacity), filter: cs.filter });
+        };
+        document.querySelector('#themes .tsw[data-t="ember"]').click();
+        sample();
+        const step = () => {
+          sample();
+          if (performance.now() - t0 < 1500) requestAnimationFrame(step);
+          else resolve(out);
+        };
+        requestAnimationFrame(step);
+      }));
+      assert.match(samples[0].filter, /brightness/);
+      assert.ok(samples.length > 40, `${samples.length} samples`);
+      const dips = samples.filter(s => s.opacity < 1);
+      assert.deepEqual(dips, [], 'the canvas faded');
+      const end = samples[samples.length - 1];
+      assert.deepEqual([end.opacity, end.filter], [1, 'none']);
     });
   });
 });

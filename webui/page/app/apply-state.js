@@ -2,11 +2,13 @@
 // the last only in the playhead, and then only the snapshot is taken.
 const ENV_KEYS = ['attack', 'decay', 'sustain', 'release', 'curveA', 'curveD', 'curveR'];
 const WAVE_KEYS = ['sampleStart', 'sampleEnd', 'fadeIn', 'fadeOut'];
+const REVERB_CUT_KEYS = ['revLo', 'revHi'];
 
 // What the user is dragging is not taken from a state built before the drag's
 // own changes reached the native side.
 function takesKey(k) {
-  if (eqDragging && k.startsWith('flt')) return false;
+  // The flag covers the filter's nodes and the reverb's cut handles alike.
+  if (eqDragging && (k.startsWith('flt') || REVERB_CUT_KEYS.includes(k))) return false;
   if (waveDrag && WAVE_KEYS.includes(k)) return false;
   if (handleDrag && ENV_KEYS.includes(k)) return false;
   return true;

@@ -24,7 +24,6 @@ const FX_DRAG_START = 4; // window pixels of vertical travel before a press beco
 
 let selFx = 0;
 let fxListKey = '';
-let fxDragging = false;
 let fxPress = null; // { row, y, lastY, moved } from press to release
 let fxTilt = 0;
 
@@ -62,7 +61,9 @@ function fxRow(f) {
 }
 
 function renderFxList() {
-  if (fxDragging) return;
+  // From the press on, the rows are the ones the pointer holds: a rebuild would detach
+  // the pressed row, and the drag would move it back in beside its replacement.
+  if (fxPress) return;
   const chain = chainNow();
   const key = chain.join(',') + '|' + FX.map(f => (on(P[f.on]) ? '1' : '0')).join('') + '|' + selFx;
   if (key === fxListKey) return;
@@ -88,7 +89,6 @@ function fxMove(e) {
   if (!p.moved) {
     if (Math.abs(e.clientY - p.y) < FX_DRAG_START) return;
     p.moved = true;
-    fxDragging = true;
     row.classList.add('drag');
   }
   const z = fxScale();
@@ -120,7 +120,6 @@ function fxRelease() {
   }
   p.row.classList.remove('drag');
   p.row.style.transform = '';
-  fxDragging = false;
   fxTilt = 0;
   const order = [...$('#fxList').children].map(r => Number(r.dataset.fx)).join(',');
   setParam('fxOrder', FX_CHAINS.findIndex(c => c.join(',') === order));

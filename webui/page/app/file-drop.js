@@ -25,22 +25,31 @@ function sendFileData(file) {
   reader.readAsArrayBuffer(file);
 }
 
-// The first usable line of a uri-list or plain text, as a path of this system. A file
-// address whose path begins with a drive letter gives the Windows form (C:\x\Kick A.wav);
-// any other the POSIX path (/home/u/Kick A.wav), since the native side runs on both.
-// Malformed percent escapes throw.
+// The first usable line of a uri-list or plain text, as a path of this system, or empty
+// when it names no file of this machine by an absolute path: the native side opens only
+// those, so a web address, a bare name, another host's file or a network share would
+// only be announced as loading. A file address whose path begins with a drive letter
+// gives the Windows form (C:\x\Kick A.wav); any other the POSIX path (/home/u/Kick A.wav),
+// since the native side runs on both. Malformed percent escapes throw.
 const FILE_SCHEME = 'file:';
+const LOCAL_PATH_RX = /^(\/|[A-Za-z]:[\\/])/;
 
 function pathFromUri(text) {
   const line = String(text || '').split('\n').map(l => l.replace(/\r$/, ''))
                                  .find(l => l !== '' && !l.startsWith('#'));
   if (line === undefined) return '';
-  if (!line.startsWith(FILE_SCHEME)) return line.trim();
+  if (!line.startsWith(FILE_SCHEME)) {
+    const path = line.trim();
+    return LOCAL_PATH_RX.test(path) ? path : '';
+  }
   // An empty host part and "localhost" both name this machine (RFC 8089): either is
-  // dropped with the two slashes before it, then the one before the path goes.
+  // dropped with the two slashes before it, then the one before the path goes. A drive
+  // letter with its colon in the host's place is the old form of a local Windows path;
+  // any other host is another machine.
   let rest = line.slice(FILE_SCHEME.length);
   const host = /^\/\/([^/]*)/.exec(rest);
   if (host && (host[1] === '' || host[1].toLowerCase() === 'localhost')) rest = rest.slice(2 + host[1].length);
+  else if (host && !/^[A-Za-z]:$/.test(host[1])) return '';
   rest = decodeURIComponent(rest.replace(/^\/{1,3}/, ''));
   if (/^[A-Za-z]:/.test(rest)) return rest.replace(/\//g, '\\');
   return '/' + rest;

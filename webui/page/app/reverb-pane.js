@@ -69,11 +69,12 @@ function drawRev() {
   svg.innerHTML = out;
 }
 
-// The pointer in the picture's design pixels.
+// The pointer in the picture's design pixels. The scale is taken over the border box,
+// the box that the displayed width measures; the picture starts inside the border.
 function revPoint(e) {
   const well = $('#revViz').parentNode;
   const r = well.getBoundingClientRect();
-  const z = r.width / (well.clientWidth || 1) || 1;
+  const z = r.width / (well.offsetWidth || 1) || 1;
   return { x: (e.clientX - r.left) / z - well.clientLeft, y: (e.clientY - r.top) / z - well.clientTop };
 }
 

@@ -217,6 +217,9 @@ function endWavePress() {
 wrap.addEventListener('pointerup', endWavePress);
 wrap.addEventListener('pointercancel', endWavePress);
 wrap.addEventListener('lostpointercapture', endWavePress);
+// A focus change (another window raised, a key combination of the desktop) may end the
+// press with no pointer event at all; the note must not keep sounding.
+window.addEventListener('blur', stopAudition);
 wrap.addEventListener('dblclick', resetRange);
 
 $('#openBtn').addEventListener('click', () => send('openFile'));

@@ -29,15 +29,6 @@ function syncControls() {
   $('#autoBtn').classList.toggle('on', on(P.autoTune));
   $('#satMatch').classList.toggle('on', on(P.satMatch));
 
-  // The chosen delay tile is brought into view once, so the user may scroll away.
-  const strip = $('#dlyTiles');
-  const sel = sync ? di.tile : 5;
-  const page = sel >= 3 ? 1 : 0;
-  if (sel >= 0 && page !== lastDlyPage && strip.clientWidth > 0) {
-    lastDlyPage = page;
-    strip.scrollTo({ left: page * strip.clientWidth });
-  }
-
   $('#envBody').classList.toggle('dim', !on(P.adsrOn));
   FX.forEach((fx, i) => $('#pane' + i).classList.toggle('dim', !on(P[fx.on])));
 
@@ -47,6 +38,17 @@ function syncControls() {
   $('#satTxt').textContent = SAT[m].desc;
 
   renderFxList();
+
+  // The chosen delay tile is brought into view once, so the user may scroll away. After
+  // the list, which shows the delay pane when it is chosen: a hidden strip has no width,
+  // and a page change it missed is caught up when the pane comes back.
+  const strip = $('#dlyTiles');
+  const sel = sync ? di.tile : 5;
+  const page = sel >= 3 ? 1 : 0;
+  if (sel >= 0 && page !== lastDlyPage && strip.clientWidth > 0) {
+    lastDlyPage = page;
+    strip.scrollTo({ left: page * strip.clientWidth });
+  }
 
   const eqKey = EQ.map(b => [b.f, b.g, b.s, b.w].map(k => (k ? P[k] : '')).join(',')).join('|') + '|' + P.fltOn;
   if (eqKey !== lastEqKey) {
