@@ -273,8 +273,7 @@ int main (int argc, char** argv)
     }
     if (child == 0)
         return fail ("the editor started no web view before it was attached");
-    const auto threadName = readFile ("/proc/self/task/" + std::to_string (forkingThread) + "/comm");
-    std::cout << "web view " << child << " forked by thread " << forkingThread << " (" << threadName.substr (0, threadName.find ('\n')) << ")" << std::endl;
+    std::cout << "web view " << child << " forked by thread " << forkingThread << " of process " << getpid() << std::endl;
     if (forkingThread == getpid())
         return fail ("the web view was started on the host's own thread, not on the wrapper's");
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
@@ -295,8 +294,9 @@ int main (int argc, char** argv)
     if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultOk)
         return fail ("the view refused the window");
     const auto threads = threadsOfThisProcess();
-    const bool threadEnded = std::find (threads.begin(), threads.end(), forkingThread) == threads.end();
-    std::cout << "attached; the forking thread " << (threadEnded ? "has ended" : "still runs") << std::endl;
+    if (std::find (threads.begin(), threads.end(), forkingThread) != threads.end())
+        return fail ("the wrapper's thread did not end at the attachment: nothing here is attached late any more");
+    std::cout << "attached; the thread that forked the web view has ended" << std::endl;
 
     for (const auto end = Clock::now() + std::chrono::seconds (seconds); Clock::now() < end;)
     {
