@@ -456,8 +456,10 @@ killed)
     ;;
 lateattach)
     # A host that attaches the editor to its window only after the web view has started
-    # on the plug-in wrapper's own thread, which ends at the attachment.
+    # on the plug-in wrapper's own thread, which ends at the attachment. The news request
+    # fails at once (a closed proxy port), so that the close time is the web view's.
     start_xvfb
+    export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
     : > "$probe"
     status=0
     "$late_host" "$bundle" 8 >"$work/late.out" 2>"$work/late.err" || status=$?
@@ -469,8 +471,10 @@ childkilled)
     # The web view's process dies under an open editor (a crash, the OOM killer): the
     # host neither spins nor hangs, and the editor closes at once.
     # Once in a host that keeps SIGPIPE's default action (the end of the process) and
-    # once in one that ignores it; the disposition is inherited by the host.
+    # once in one that ignores it; the disposition is inherited by the host. The news
+    # request fails at once (a closed proxy port), so that the close time is the web view's.
     start_xvfb
+    export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
     for sigpipe in default ignored; do
         if [[ $sigpipe == ignored ]]; then (trap '' PIPE; run_host 1 5 killchild); else run_host 1 5 killchild; fi
         check '"ready" in events' 'the page never started, so its process was not killed in use'
