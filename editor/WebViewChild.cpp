@@ -4,7 +4,6 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
- #include <csignal>
  #include <cstdlib>
  #include <fstream>
  #include <iterator>
@@ -12,8 +11,8 @@
  #include <thread>
  #include <vector>
  #include <poll.h>
- #include <sys/prctl.h>
  #include <sys/stat.h>
+ #include <sys/syscall.h>
  #include <unistd.h>
 
 namespace
@@ -55,18 +54,27 @@ int commandPipeFd (const std::vector<std::string>& args)
     return -1;
 }
 
-// The pipe reports a hang-up once no process holds its writing end any more, which
-// for JUCE's command pipe means the parent is gone. Nothing is read here: JUCE's own
-// reader keeps every byte.
-void endOnHangUp (int fd)
+// A pidfd of the parent process turns readable once every thread of that process has
+// ended. -1 when the kernel has no pidfds.
+int openProcessHandle (pid_t pid)
+{
+    return (int) syscall (SYS_pidfd_open, pid, 0);
+}
+
+// Ends this process when the parent process ends (its pidfd turns readable) or the
+// command pipe hangs up, which happens once no process holds its writing end any more.
+// The pipe alone is not enough: every process the host starts later inherits that
+// writing end (JUCE does not mark it close-on-exec), a web browser opened from the
+// page among them. Nothing is read here: JUCE's own reader keeps every byte.
+void endWithParent (int pipeFd, int parentFd)
 {
     for (;;)
     {
-        pollfd watched { fd, 0, 0 };
-        const int ready = poll (&watched, 1, -1);
+        pollfd watched[] { { pipeFd, 0, 0 }, { parentFd, POLLIN, 0 } };
+        const int ready = poll (watched, parentFd >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        if (ready < 0 || (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || watched[1].revents != 0)
             _exit (0);
     }
 }
@@ -87,14 +95,18 @@ bool endWebViewChildWithParent()
     if (fd < 0)
         return false;
 
-    // The parent that the kernel watches is the one we have now: when it died before
-    // this line, we already belong to another process (init or a subreaper), and the
-    // pipe's writing end is closed too.
+    // The parent is a process, not the thread that forked us: a host may have its plug-in
+    // open the web view on a thread that ends soon after (JUCE's plug-in wrapper runs a
+    // message thread of its own until the host attaches the editor), and a death signal
+    // (PR_SET_PDEATHSIG) would follow that thread. When the parent died before these
+    // lines we already belong to another process (init or a subreaper), and the pipe's
+    // writing end is closed too.
     const pid_t parent = getppid();
-    if (prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    const int parentFd = openProcessHandle (parent);
+    if (getppid() != parent)
         _exit (0);
 
-    std::thread (endOnHangUp, fd).detach();
+    std::thread (endWithParent, fd, parentFd).detach();
     return true;
 }
 

@@ -7,9 +7,9 @@
 // True when this process is that child.
 bool isWebViewChildProcess();
 
-// Makes the child end when its parent does. JUCE's child reads its commands from a pipe
-// and, once the parent is gone, reads the closed pipe in a loop for ever, one core at
-// 100 %: so the kernel kills the child when its parent dies, the child ends at once when
-// the parent is already gone, and a watcher ends it when the pipe's writing end closes.
+// Makes the child end when the process that started it does, whichever of its threads
+// started it. A child left behind would keep the web view's processes and its data
+// folder busy: so the child ends at once when the parent is already gone, and a watcher
+// ends it when the parent process ends or the pipe's writing end closes.
 // Returns true when this process is the child and the watch is set up.
 bool endWebViewChildWithParent();

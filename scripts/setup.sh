@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and fetches JUCE 8 (Debian 13's
-# source package) into the project's dependency folder, outside git.
+# source package) into the project's dependency folder, outside git, and applies our
+# own fixes to it (scripts/patches; each file says why).
 # Safe to run again: what is already there is reused.
 set -euo pipefail
 
@@ -8,6 +9,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 deps="${TONVALE_DEPS_DIR:-$root/.deps}"
 juce_version="8.0.6+ds-2"
+juce_patches=(juce-webview-dead-child.patch)
+# The marker names the fetched version and, once they are in, our patches: a tree
+# fetched before a patch was added is patched, not fetched again.
+juce_patched="$juce_version+tonvale.1"
 juce_dir="$deps/juce"
 marker="$juce_dir/.tonvale-juce-version"
 
@@ -39,9 +44,30 @@ install_packages() {
     fi
 }
 
+juce_marked() {
+    [ -f "$marker" ] && [ "$(cat "$marker")" = "$1" ] \
+        && [ -f "$juce_dir/CMakeLists.txt" ] && [ -d "$juce_dir/extras/Build/juceaide" ]
+}
+
+patch_juce() {
+    local p file
+    for p in "${juce_patches[@]}"; do
+        file="$here/patches/$p"
+        # A run cut short after a patch but before the marker finds it in place.
+        if patch -d "$juce_dir" -p1 -R --dry-run --force -s <"$file" >/dev/null 2>&1; then
+            continue
+        fi
+        log "patching JUCE: $p"
+        patch -d "$juce_dir" -p1 --forward --batch --no-backup-if-mismatch -s <"$file" >&2 \
+            || die "$p does not apply to JUCE $juce_version"
+    done
+    echo "$juce_patched" > "$marker"
+}
+
 fetch_juce() {
-    if [ -f "$marker" ] && [ "$(cat "$marker")" = "$juce_version" ] \
-        && [ -f "$juce_dir/CMakeLists.txt" ] && [ -d "$juce_dir/extras/Build/juceaide" ]; then
+    juce_marked "$juce_patched" && return 0
+    if juce_marked "$juce_version"; then
+        patch_juce
         return 0
     fi
     log "fetching JUCE $juce_version from Debian's archive"
@@ -71,6 +97,7 @@ fetch_juce() {
     mv "$tree" "$juce_dir"
     echo "$juce_version" > "$marker"
     rm -rf "$deps/src" "$apt/cache/archives"
+    patch_juce
     log "JUCE ready in $juce_dir"
 }
 

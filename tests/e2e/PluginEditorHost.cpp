@@ -3,15 +3,23 @@
 //   e2e_plugin_host <bundle> <openings> <seconds per opening> <screenshot prefix or ""> [names] [play]
 // "names" sets the standard octave names and turns the root fold off before the first
 // opening. "play" runs the plug-in's audio callback on a thread of its own, as a host's
-// audio device would, so that notes sound and the playback snapshot moves. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
+// audio device would, so that notes sound and the playback snapshot moves. "killchild"
+// kills the web view's process with SIGKILL (as a crash or the OOM killer would) before
+// each close, measures this process's CPU time over the next 1.5 s and fails when that
+// is more than a quarter of the time, or when the close then takes more than 2 s. Each opening's page answers go to $TONVALE_WEBVIEW_PROBE (the plug-in reads
 // it); before each opening TONVALE_WEBVIEW_PROBE_STORE is set to "plugin-<n>". While
 // opening n is up, its window is saved to <prefix>-<n>.png. Exit code 0 when the editor
 // opened each time and no web-view process outlived its editor.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <dlfcn.h>
 #include <functional>
+#include <sys/resource.h>
+#include <thread>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -68,6 +76,38 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
 };
+
+double cpuSecondsOfThisProcess()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
+}
+
+// Runs a step that may block for ever, and ends the process when it does not return
+// within the time: the run must report a hang, not become one.
+template <typename Step>
+double millisecondsTaken (Step&& step, int limitMs, const char* what)
+{
+    std::atomic<bool> done { false };
+    std::thread watchdog ([&]
+    {
+        for (int waited = 0; waited < limitMs && ! done; waited += 50)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (! done)
+        {
+            std::cerr << what << " did not return within " << limitMs << " ms" << std::endl;
+            _exit (1);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const auto taken = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    done = true;
+    watchdog.join();
+    return taken;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -81,11 +121,12 @@ int main (int argc, char** argv)
     const int openings = std::atoi (argv[2]);
     const int seconds = std::atoi (argv[3]);
     const juce::String screenshots (argv[4]);
-    bool setNames = false, play = false;
+    bool setNames = false, play = false, killChild = false;
     for (int i = 5; i < argc; ++i)
     {
         setNames = setNames || std::string (argv[i]) == "names";
         play = play || std::string (argv[i]) == "play";
+        killChild = killChild || std::string (argv[i]) == "killchild";
     }
 
     installForgivingXErrorHandler();
@@ -154,7 +195,7 @@ int main (int argc, char** argv)
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
 
-        juce::Timer::callAfterDelay (seconds * 1000, [&, opening, editor]
+        const auto close = [&, opening, editor]
         {
             if (screenshots.isNotEmpty() && window->getWindowHandle() != nullptr)
             {
@@ -165,9 +206,18 @@ int main (int argc, char** argv)
                 if (std::system (command.toRawUTF8()) == 0)
                     std::cout << "screenshot: " << shot << std::endl;
             }
-            window->clearContentComponent();
-            delete editor;
-            window.reset();
+            const auto closeMs = millisecondsTaken ([&]
+            {
+                window->clearContentComponent();
+                delete editor;
+                window.reset();
+            }, 10000, "closing the editor");
+            std::cout << "opening " << opening << ": close took " << juce::roundToInt (closeMs) << " ms" << std::endl;
+            if (killChild && closeMs > 2000.0)
+            {
+                std::cerr << "opening " << opening << ": closing the editor took " << closeMs << " ms\n";
+                ++failures;
+            }
             // The web view's process goes with the editor.
             juce::Timer::callAfterDelay (2000, [&, opening]
             {
@@ -178,6 +228,32 @@ int main (int argc, char** argv)
                         ++failures;
                     }
                 open (opening + 1);
+            });
+        };
+        juce::Timer::callAfterDelay (seconds * 1000, [&, opening, close]
+        {
+            if (! killChild)
+                return close();
+            int killed = 0;
+            for (int child : childrenOf (getpid()))
+                if (before.count (child) == 0 && kill (child, SIGKILL) == 0)
+                    ++killed;
+            if (killed == 0)
+            {
+                std::cerr << "opening " << opening << ": no web-view process to kill\n";
+                ++failures;
+            }
+            const double cpuBefore = cpuSecondsOfThisProcess();
+            juce::Timer::callAfterDelay (1500, [&, opening, close, cpuBefore]
+            {
+                const double cpu = cpuSecondsOfThisProcess() - cpuBefore;
+                std::cout << "opening " << opening << ": " << juce::String (cpu, 3) << " s of CPU in the 1.5 s after the web view was killed" << std::endl;
+                if (cpu > 0.375)
+                {
+                    std::cerr << "opening " << opening << ": a thread keeps a core busy after the web view died\n";
+                    ++failures;
+                }
+                close();
             });
         });
     };

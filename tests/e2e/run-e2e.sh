@@ -2,11 +2,12 @@
 # End-to-end runs of the built standalone program and VST3 module under Xvfb, each in
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
-#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes
+#   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_late_attach_host>
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
+#        lateattach, childkilled
 set -euo pipefail
 
-case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
+case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" late_host="${7:-}"
 mkdir -p "$out"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvale-e2e-$case_name.XXXXXX")"
 export HOME="$work/home"
@@ -452,6 +453,32 @@ killed)
     pids+=($!)
     wait_for '"what": "states"' 30
     kill_tree_hard $! "the plug-in host"
+    ;;
+lateattach)
+    # A host that attaches the editor to its window only after the web view has started
+    # on the plug-in wrapper's own thread, which ends at the attachment. The news request
+    # fails at once (a closed proxy port), so that the close time is the web view's.
+    start_xvfb
+    export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
+    : > "$probe"
+    status=0
+    "$late_host" "$bundle" 8 >"$work/late.out" 2>"$work/late.err" || status=$?
+    cat "$work/late.out"
+    [[ $status -eq 0 ]] || { cat "$work/late.err" >&2; fail "the late-attaching host ended with status $status"; }
+    check '"ready" in events and states and states[0]["states"] >= 1' 'the page of the editor attached late sent no "ready" or got no "state"'
+    ;;
+childkilled)
+    # The web view's process dies under an open editor (a crash, the OOM killer): the
+    # host neither spins nor hangs, and the editor closes at once.
+    # Once in a host that keeps SIGPIPE's default action (the end of the process) and
+    # once in one that ignores it; the disposition is inherited by the host. The news
+    # request fails at once (a closed proxy port), so that the close time is the web view's.
+    start_xvfb
+    export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
+    for sigpipe in default ignored; do
+        if [[ $sigpipe == ignored ]]; then (trap '' PIPE; run_host 1 5 killchild); else run_host 1 5 killchild; fi
+        check '"ready" in events' 'the page never started, so its process was not killed in use'
+    done
     ;;
 jack)
     # The standalone as a JACK client of a server of its own (the dummy back end).
