@@ -362,10 +362,16 @@ TEST_F (NewsFeedTest, ALateAnswerIsDropped)
     EXPECT_EQ (delivery.calls, 0);
 }
 
-// The threads of this process, counted from the kernel's list.
-int threadCount()
+// The request's threads that still run: its own, and the name-lookup threads libcurl
+// starts from it, which take their name from it. Counted by name, since a sanitizer's
+// runtime may start threads of its own at any time.
+int requestThreads()
 {
-    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().startsWith ("News"))
+            ++count;
+    return count;
 }
 
 // Requests that outlive their close: a server that never answers, one that never stops
@@ -414,7 +420,7 @@ TEST_P (NewsHangs, ClosingIsBoundedAndNothingArrivesLater)
         requestStarted = [&] { return lookups.loadFileAsString().contains ("stuck news.stuck-resolver.test"); };
     }
 
-    const auto threadsBefore = threadCount();
+    ASSERT_EQ (requestThreads(), 0) << "an earlier request still runs";
     Delivery delivery;
     auto feed = std::make_unique<NewsFeed> (delivery.callback(), endpoint);
     ASSERT_TRUE (pumpUntil (requestStarted, 5000)) << "the request never started";
@@ -430,8 +436,8 @@ TEST_P (NewsHangs, ClosingIsBoundedAndNothingArrivesLater)
 
     // The let-go request ends on its own: the dripping reply as soon as it is cut
     // off, the lookup when it returns.
-    EXPECT_TRUE (pumpUntil ([&] { return threadCount() <= threadsBefore; }, 15000))
-        << threadCount() - threadsBefore << " threads of the request are left";
+    EXPECT_TRUE (pumpUntil ([&] { return requestThreads() == 0; }, 15000))
+        << requestThreads() << " threads of the request are left";
     if (c.serverMode == nullptr)
     {
         EXPECT_TRUE (lookups.loadFileAsString().contains ("unstuck")) << "the lookup had not ended";
