@@ -183,7 +183,7 @@ const ReplyCase replyCases[] = {
     { "EmptyBodyGivesNothing", 200, "", nullptr, std::nullopt },
     { "EveryIdDismissedGivesNothing", 200, R"({"items":[{"id":"a"},{"id":"b"}]})", "b,a", std::nullopt },
     { "NestingWithinTheLimitIsRead", 200, nestedReply (kestrand::maxNewsReplyNesting - 3), nullptr, NewsItem { "deep", "NEWS", "", "", "" } },
-    // Deep enough to overflow the pool thread's stack in JUCE's recursive parser.
+    // Deep enough to overflow the request thread's stack in JUCE's recursive parser.
     { "VeryDeepNestingGivesNothing", 200, nestedReply (400000), nullptr, std::nullopt },
     { "BracketsInStringsDoNotCount", 200, R"({"items":[{"id":"s","title":")" + juce::String::repeatedString ("[{", 200) + R"(\"'"}]})", nullptr,
       NewsItem { "s", "NEWS", juce::String::repeatedString ("[{", 200) + "\"'", "", "" } },
