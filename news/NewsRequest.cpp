@@ -95,9 +95,18 @@ struct NewsRequest::Shared
 };
 
 NewsRequest::NewsRequest (const juce::URL& address, Delivery deliver)
-    : shared (std::make_shared<Shared> (std::move (deliver))),
-      thread ([s = shared, address] { s->run (address); })
+    : shared (std::make_shared<Shared> (std::move (deliver)))
 {
+    try
+    {
+        thread = std::thread ([s = shared, address] { s->run (address); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: answered as a request that found no server would be.
+        shared->ended = true;
+        shared->deliver ({});
+    }
 }
 
 NewsRequest::~NewsRequest()
