@@ -1,5 +1,5 @@
 // The news reply at its largest (just under the 1 MiB limit): parsing it, which the
-// pool thread does, and choosing the item from it, which the message thread does (the
+// request's thread does, and choosing the item from it, which the message thread does (the
 // walk, and releasing the parsed reply afterwards). The worst reply for the message
 // thread is one of many entries that are all skipped.
 #include "NewsFeed.h"

@@ -1,16 +1,12 @@
 #include "NewsFeed.h"
 
-#include <mutex>
-#include <optional>
+#include "NewsRequest.h"
 
 namespace kestrand
 {
 namespace
 {
-constexpr int connectionTimeoutMs = 5000;
 constexpr int shutdownWaitMs = 7000;
-// After a cut-off the request ends within one step of libcurl's wait (under a second).
-constexpr int cutOffWaitMs = 3000;
 constexpr int maxDismissedIds = 50;
 constexpr const char* dismissedKey = "dismissed";
 constexpr const char* testItemId = "test";
@@ -46,24 +42,6 @@ juce::String textOf (const juce::var& entry, int keyIndex)
     if (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
         return {};
     return value.toString();
-}
-
-// Reads the body, or gives nothing when it grows past the limit: the reply is outside
-// input and may be of any length.
-std::optional<juce::String> readBody (juce::InputStream& stream)
-{
-    juce::MemoryOutputStream body;
-    char buffer[8192];
-    while (! stream.isExhausted())
-    {
-        const auto n = stream.read (buffer, (int) sizeof (buffer));
-        if (n <= 0)
-            break;
-        if (body.getDataSize() + (size_t) n > (size_t) maxNewsReplyBytes)
-            return std::nullopt;
-        body.write (buffer, (size_t) n);
-    }
-    return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
 }
 
 // Whether JSON text nests arrays and objects deeper than the limit. Brackets inside
@@ -106,41 +84,6 @@ bool nestsTooDeep (const juce::String& text)
 }
 } // namespace
 
-// The one request's stream, reachable from the message thread so that a request still
-// running when the destructor's wait ends can be cancelled (libcurl then returns within
-// one step) instead of being killed with its thread.
-class NewsRequest
-{
-public:
-    bool attach (juce::WebInputStream& s)
-    {
-        const std::scoped_lock hold (lock);
-        if (cut)
-            return false;
-        stream = &s;
-        return true;
-    }
-
-    void detach()
-    {
-        const std::scoped_lock hold (lock);
-        stream = nullptr;
-    }
-
-    void cutOff()
-    {
-        const std::scoped_lock hold (lock);
-        cut = true;
-        if (stream != nullptr)
-            stream->cancel();
-    }
-
-private:
-    std::mutex lock;
-    juce::WebInputStream* stream = nullptr;
-    bool cut = false;
-};
-
 juce::PropertiesFile::Options newsSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -166,45 +109,23 @@ juce::var itemsFromNewsReply (const juce::String& body)
 }
 
 NewsFeed::NewsFeed (std::function<void (const NewsItem*)> onNewsChanged, const juce::String& endpoint)
-    : onNews (std::move (onNewsChanged)),
-      request (std::make_shared<NewsRequest>())
+    : onNews (std::move (onNewsChanged))
 {
     const auto address = juce::URL (endpoint).withParameter ("product", "tonvale").withParameter ("v", "1.0.0");
-    // One run, after which the pool deletes the job.
-    pool.addJob (std::function<void()> ([feed = juce::WeakReference<NewsFeed> (this), address, job = request]
+    request = std::make_unique<NewsRequest> (address, [feed = juce::WeakReference<NewsFeed> (this)] (juce::var items)
     {
-        fetch (feed, address, job);
-    }));
+        juce::MessageManager::callAsync ([feed, items = std::move (items)]
+        {
+            if (auto* f = feed.get())
+                f->handleItems (items);
+        });
+    });
 }
 
 NewsFeed::~NewsFeed()
 {
-    if (! pool.removeAllJobs (true, shutdownWaitMs))
-    {
-        request->cutOff();
-        pool.removeAllJobs (true, cutOffWaitMs);
-    }
+    request->close (shutdownWaitMs);
     masterReference.clear();
-}
-
-void NewsFeed::fetch (juce::WeakReference<NewsFeed> feed, juce::URL address, std::shared_ptr<NewsRequest> job)
-{
-    juce::var items;
-    {
-        // The parameters travel in the address: a GET.
-        juce::WebInputStream stream (address, false);
-        stream.withConnectionTimeout (connectionTimeoutMs);
-        if (job->attach (stream) && stream.connect (nullptr) && ! stream.isError())
-            if (const auto body = readBody (stream))
-                items = itemsFromNewsReply (*body);
-        job->detach();
-    }
-
-    juce::MessageManager::callAsync ([feed, items = std::move (items)]
-    {
-        if (auto* f = feed.get())
-            f->handleItems (items);
-    });
 }
 
 void NewsFeed::handleItems (const juce::var& items)

@@ -24,7 +24,8 @@ public:
     explicit NewsFeed (std::function<void (const NewsItem*)> onNewsChanged,
                        const juce::String& endpoint = newsEndpoint);
 
-    // Waits for a running request (bounded) and drops any answer still to come.
+    // Waits for a running request (bounded: one still running then is let go, see
+    // NewsRequest) and drops any answer still to come.
     ~NewsFeed();
 
     // The item being shown, or null when there is none.
@@ -34,16 +35,14 @@ public:
     void dismiss (const juce::String& id);
 
 private:
-    static void fetch (juce::WeakReference<NewsFeed> feed, juce::URL address, std::shared_ptr<NewsRequest> request);
     void handleItems (const juce::var& items);
     juce::StringArray loadDismissed();
     juce::PropertiesFile* getSettings();
 
     std::function<void (const NewsItem*)> onNews;
-    // Lets the destructor cut off a request that outlives its wait; JUCE's pool would
-    // otherwise kill the thread inside libcurl.
-    std::shared_ptr<NewsRequest> request;
-    juce::ThreadPool pool { juce::ThreadPoolOptions{}.withThreadName ("News feed").withNumberOfThreads (1) };
+    // The one request, on a thread of its own: one that outlives the destructor's wait
+    // is let go rather than waited for.
+    std::unique_ptr<NewsRequest> request;
     std::unique_ptr<juce::PropertiesFile> settings;
     NewsItem current;
     juce::WeakReference<NewsFeed>::Master masterReference;
@@ -63,7 +62,7 @@ juce::PropertiesFile::Options newsSettingsOptions();
 // overflow the stack).
 juce::var itemsFromNewsReply (const juce::String& body);
 
-// A reply body longer than this gives no items; the fetch stops reading there.
+// A reply body longer than this gives no items; the request stops reading there.
 inline constexpr int maxNewsReplyBytes = 1024 * 1024;
 inline constexpr int maxNewsReplyNesting = 64;
 } // namespace kestrand

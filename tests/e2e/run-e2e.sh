@@ -4,7 +4,7 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_late_attach_host>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        lateattach, childkilled
+#        lateattach, childkilled, resolver
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" late_host="${7:-}"
@@ -511,6 +511,39 @@ peaks = [max(abs(v) for v in values[ch::2]) / 32768.0 for ch in (0, 1)]
 print("JACK capture: %d frames, peaks %.3f %.3f" % (w.getnframes(), peaks[0], peaks[1]))
 sys.exit(0 if min(peaks) > 0.1 else 1)
 PY
+    ;;
+resolver)
+    # A name server that never answers: the news lookup hangs (the stuck-resolver lookup,
+    # preloaded, holds the maker's host name for 30 s), and SIGTERM still ends the program
+    # within the editor's 7 s wait for its request and a little more.
+    start_xvfb
+    lookups="$work/lookups"
+    host_name="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.urlsplit(sys.argv[1]).hostname)' \
+                 "$(grep -o 'newsEndpoint = "[^"]*"' "$(dirname "$0")/../../news/MakerAddresses.h" | cut -d'"' -f2)")"
+    [[ -n "$host_name" ]] || fail "no news endpoint in MakerAddresses.h"
+    : > "$probe"
+    LD_PRELOAD="$(dirname "$host")/libe2e_stuck_resolver.so" TONVALE_STUCK_HOSTS="$host_name" TONVALE_STUCK_SECONDS=30 \
+        TONVALE_STUCK_LOG="$lookups" "$standalone" >"$work/standalone.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    wait_for '"what": "states"' 30
+    for _ in $(seq 50); do grep -qx "stuck $host_name" "$lookups" 2>/dev/null && break; sleep 0.1; done
+    grep -qx "stuck $host_name" "$lookups" 2>/dev/null || fail "the news lookup of $host_name did not hang"
+    kids="$(tree_of $pid | tail -n +2)"
+    [[ -n "$kids" ]] || fail "the standalone has no web-view process"
+    start=$(date +%s%N)
+    kill -TERM "$pid"
+    for _ in $(seq 400); do alive "$pid" || break; sleep 0.05; done
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "quit $took ms after SIGTERM, its news lookup hanging"
+    alive "$pid" && fail "the standalone did not quit within 20 s of SIGTERM"
+    status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || { cat "$work/standalone.log" >&2; fail "the standalone ended with status $status"; }
+    (( took < 8000 )) || fail "the standalone took $took ms to quit on SIGTERM while its news lookup hung"
+    grep -qx "unstuck $host_name" "$lookups" && fail "the lookup ended before the program did: nothing was shown"
+    expect_gone 2 "the standalone" $kids
+    grep -q '^closed$' "$probe" || fail "the editor was not closed in order"
     ;;
 *)
     fail "unknown case $case_name"

@@ -183,7 +183,7 @@ const ReplyCase replyCases[] = {
     { "EmptyBodyGivesNothing", 200, "", nullptr, std::nullopt },
     { "EveryIdDismissedGivesNothing", 200, R"({"items":[{"id":"a"},{"id":"b"}]})", "b,a", std::nullopt },
     { "NestingWithinTheLimitIsRead", 200, nestedReply (kestrand::maxNewsReplyNesting - 3), nullptr, NewsItem { "deep", "NEWS", "", "", "" } },
-    // Deep enough to overflow the pool thread's stack in JUCE's recursive parser.
+    // Deep enough to overflow the request thread's stack in JUCE's recursive parser.
     { "VeryDeepNestingGivesNothing", 200, nestedReply (400000), nullptr, std::nullopt },
     { "BracketsInStringsDoNotCount", 200, R"({"items":[{"id":"s","title":")" + juce::String::repeatedString ("[{", 200) + R"(\"'"}]})", nullptr,
       NewsItem { "s", "NEWS", juce::String::repeatedString ("[{", 200) + "\"'", "", "" } },
@@ -362,29 +362,92 @@ TEST_F (NewsFeedTest, ALateAnswerIsDropped)
     EXPECT_EQ (delivery.calls, 0);
 }
 
-// A server that never answers, and one that never stops answering: the destructor
-// returns within its wait (libcurl gives up on silence after the 5 s timeout; a reply
-// still running is cut off once the 7 s wait is over), and nothing arrives later.
-TEST_F (NewsFeedTest, ClosingWhileTheServerHangsIsBounded)
+// The request's threads that still run: its own, and the name-lookup threads libcurl
+// starts from it, which take their name from it. Counted by name, since a sanitizer's
+// runtime may start threads of its own at any time.
+int requestThreads()
 {
-    for (const char* mode : { "silent", "drip" })
-    {
-        SCOPED_TRACE (mode);
-        NewsServer server (mode);
-        Delivery delivery;
-        auto feed = std::make_unique<NewsFeed> (delivery.callback(), server.endpoint());
-        ASSERT_TRUE (pumpUntil ([&] { return server.requests().size() > 0; }, 5000));
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        feed.reset();
-        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-        RecordProperty (std::string ("closeMs_") + mode, (int) took);
-        EXPECT_LT (took, 7000.0 + 2000.0);
-        if (juce::String (mode) == "drip")
-        {
-            EXPECT_GE (took, 6900.0) << "the running reply was not given its wait";
-        }
-        pumpFor (1000);
-        EXPECT_EQ (delivery.calls, 0);
-    }
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().startsWith ("News"))
+            ++count;
+    return count;
 }
+
+// Requests that outlive their close: a server that never answers, one that never stops
+// answering, and a name server that never answers (the stuck-resolver lookup linked into
+// this test holds the name for longer than the close may wait; libcurl's connect timeout
+// then waits for that lookup inside the stream, holding the stream's own lock). Each
+// close returns within its wait, a request still running when the wait ends is let go at
+// once, nothing arrives later, and the request's threads end once it is over.
+struct HangCase
+{
+    const char* name;
+    const char* serverMode; // null: no server, the name lookup hangs
+    bool givenTheWholeWait;
+};
+
+std::ostream& operator<< (std::ostream& out, const HangCase& c) { return out << c.name; }
+
+const HangCase hangCases[] = {
+    { "SilentServer", "silent", false },
+    { "DrippingServer", "drip", true },
+    { "SilentNameServer", nullptr, true },
+};
+
+struct NewsHangs : NewsFeedTest, ::testing::WithParamInterface<HangCase> {};
+
+TEST_P (NewsHangs, ClosingIsBoundedAndNothingArrivesLater)
+{
+    const auto& c = GetParam();
+    std::optional<NewsServer> server;
+    const auto lookups = home.getChildFile ("lookups");
+    juce::String endpoint;
+    std::function<bool()> requestStarted;
+    if (c.serverMode != nullptr)
+    {
+        server.emplace (c.serverMode);
+        endpoint = server->endpoint();
+        requestStarted = [&] { return server->requests().size() > 0; };
+    }
+    else
+    {
+        // Longer than the close's wait, and short enough to see the request end.
+        setenv ("TONVALE_STUCK_HOSTS", "news.stuck-resolver.test", 1);
+        setenv ("TONVALE_STUCK_SECONDS", "10", 1);
+        setenv ("TONVALE_STUCK_LOG", lookups.getFullPathName().toRawUTF8(), 1);
+        endpoint = "http://news.stuck-resolver.test:8080/v1/news";
+        requestStarted = [&] { return lookups.loadFileAsString().contains ("stuck news.stuck-resolver.test"); };
+    }
+
+    ASSERT_EQ (requestThreads(), 0) << "an earlier request still runs";
+    Delivery delivery;
+    auto feed = std::make_unique<NewsFeed> (delivery.callback(), endpoint);
+    ASSERT_TRUE (pumpUntil (requestStarted, 5000)) << "the request never started";
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    feed.reset();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    RecordProperty ("closeMs", (int) took);
+    EXPECT_LT (took, 7000.0 + 300.0);
+    if (c.givenTheWholeWait)
+    {
+        EXPECT_GE (took, 6500.0) << "the running request was not given its wait";
+    }
+
+    // The let-go request ends on its own: the dripping reply as soon as it is cut
+    // off, the lookup when it returns.
+    EXPECT_TRUE (pumpUntil ([&] { return requestThreads() == 0; }, 15000))
+        << requestThreads() << " threads of the request are left";
+    if (c.serverMode == nullptr)
+    {
+        EXPECT_TRUE (lookups.loadFileAsString().contains ("unstuck")) << "the lookup had not ended";
+    }
+    pumpFor (500);
+    EXPECT_EQ (delivery.calls, 0);
+    unsetenv ("TONVALE_STUCK_HOSTS");
+    unsetenv ("TONVALE_STUCK_LOG");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hangs, NewsHangs, ::testing::ValuesIn (hangCases),
+                          [] (const auto& test) { return std::string (test.param.name); });
 } // namespace
