@@ -3,7 +3,8 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
+#        filedrop
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -484,6 +485,56 @@ peaks = [max(abs(v) for v in values[ch::2]) / 32768.0 for ch in (0, 1)]
 print("JACK capture: %d frames, peaks %.3f %.3f" % (w.getnframes(), peaks[0], peaks[1]))
 sys.exit(0 if min(peaks) > 0.1 else 1)
 PY
+    ;;
+filedrop)
+    # A file dragged from another program onto the standalone's page, through the X
+    # server: a GTK drag source offers it as text/uri-list, as a file manager does.
+    start_xvfb
+    mkdir -p "$work/samples"
+    python3 - "$work/samples/Kick A.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
+PY
+    echo "not a sound" > "$work/samples/notes.txt"
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    source_script="$(dirname "${BASH_SOURCE[0]}")/drag-source.py"
+    # drag_file <file> <screenshot>: pressed in the source's window, moved in steps onto
+    # the waveform and held there until a report shows the highlight, then released.
+    drag_file() {
+        : > "$work/source.out"
+        /usr/bin/python3 "$source_script" "$1" >"$work/source.out" 2>&1 &
+        local src=$! x y i
+        pids+=($src)
+        for _ in $(seq 100); do grep -q '^ready$' "$work/source.out" && break; sleep 0.1; done
+        grep -q '^ready$' "$work/source.out" || { cat "$work/source.out" >&2; fail "the drag source did not start"; }
+        read -r x y < <(control_at wrap)
+        x=$(( ox + x )) y=$(( oy + y ))
+        xdotool mousemove 80 45 mousedown 1
+        for i in $(seq 1 25); do xdotool mousemove $(( 80 + (x - 80) * i / 25 )) $(( 45 + (y - 45) * i / 25 )); sleep 0.04; done
+        for i in $(seq 1 10); do xdotool mousemove $(( x + i % 2 * 4 )) "$y"; sleep 0.2; done
+        latest 'r["shown"]["over"]' 6
+        page_shot "$2"
+        xdotool mouseup 1
+        for _ in $(seq 100); do alive "$src" || break; sleep 0.1; done
+        alive "$src" && { cat "$work/source.out" >&2; fail "the drag of $1 did not end"; }
+        sleep 0.3
+    }
+    drag_file "$work/samples/Kick A.wav" "$out/drop-over.png"
+    latest 'r["shown"]["file"] == "Kick A.wav" and not r["shown"]["over"]' 10
+    check 'events.count("dropPath") == 1' 'the dropped file was not loaded through "dropPath"'
+    drag_file "$work/samples/notes.txt" "$out/drop-over-loaded.png"
+    page_shot "$out/drop-not-audio.png"
+    latest 'r["shown"]["toast"] == "That is not an audio file" and not r["shown"]["over"]' 5
+    latest 'r["shown"]["file"] == "Kick A.wav"' 3
+    check 'events.count("dropPath") == 1' 'the file that is not audio was sent on'
+    stop_app
+    saved="$("$preset" --print "$settings" | sed -n 's/^samplePath //p')"
+    [[ "$saved" == "$work/samples/Kick A.wav" ]] || fail "the saved state names '$saved', not the dropped file"
     ;;
 *)
     fail "unknown case $case_name"
