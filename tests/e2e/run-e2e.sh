@@ -503,11 +503,13 @@ PY
     wait_for '"what": "states"' 30
     web_view_origin
     source_script="$(dirname "${BASH_SOURCE[0]}")/drag-source.py"
-    # drag_file <file> <screenshot>: pressed in the source's window, moved in steps onto
-    # the waveform and held there until a report shows the highlight, then released.
+    # drag_file <file, or --text and a text> <screenshot>: pressed in the source's window,
+    # moved in steps onto the waveform and held there until a report shows the
+    # highlight, then released.
     drag_file() {
+        local shot="${*: -1}"
         : > "$work/source.out"
-        /usr/bin/python3 "$source_script" "$1" >"$work/source.out" 2>&1 &
+        /usr/bin/python3 "$source_script" "${@:1:$#-1}" >"$work/source.out" 2>&1 &
         local src=$! x y i
         pids+=($src)
         for _ in $(seq 100); do grep -q '^ready$' "$work/source.out" && break; sleep 0.1; done
@@ -518,7 +520,7 @@ PY
         for i in $(seq 1 25); do xdotool mousemove $(( 80 + (x - 80) * i / 25 )) $(( 45 + (y - 45) * i / 25 )); sleep 0.04; done
         for i in $(seq 1 10); do xdotool mousemove $(( x + i % 2 * 4 )) "$y"; sleep 0.2; done
         latest 'r["shown"]["over"]' 6
-        page_shot "$2"
+        page_shot "$shot"
         xdotool mouseup 1
         for _ in $(seq 100); do alive "$src" || break; sleep 0.1; done
         alive "$src" && { cat "$work/source.out" >&2; fail "the drag of $1 did not end"; }
@@ -532,6 +534,11 @@ PY
     latest 'r["shown"]["toast"] == "That is not an audio file" and not r["shown"]["over"]' 5
     latest 'r["shown"]["file"] == "Kick A.wav"' 3
     check 'events.count("dropPath") == 1' 'the file that is not audio was sent on'
+    # Text that names no file, as dragged from an editor: it reaches the editor as text.
+    drag_file --text "a few words" "$out/drop-over-text.png"
+    latest 'r["shown"]["toast"] == "Could not read the dropped item" and not r["shown"]["over"]' 5
+    latest 'r["shown"]["file"] == "Kick A.wav"' 3
+    check 'events.count("dropPath") == 1' 'the dropped text was sent on'
     stop_app
     saved="$("$preset" --print "$settings" | sed -n 's/^samplePath //p')"
     [[ "$saved" == "$work/samples/Kick A.wav" ]] || fail "the saved state names '$saved', not the dropped file"

@@ -109,7 +109,7 @@ describe('with only DejaVu', () => {
 
     test(`at ${scale} a long effect-preset name ends in an ellipsis`, async () => {
       await withPage(viewport, async session => {
-        const name = 'Wide dark hall with slow ping-pong echoes';
+        const name = 'Wide hall, slow echo'; // as long as the save dialog allows
         await session.page.evaluate(n => localStorage.setItem('tonvale.fxpresets.v1', JSON.stringify({ [n]: {} })), name);
         await session.page.reload({ waitUntil: 'load' });
         await session.page.selectOption('#fxPreset', name);
