@@ -82,6 +82,8 @@ describe('with only DejaVu', () => {
   for (const { scale, viewport } of SIZES) {
     test(`at ${scale} every item of the info line fits or ends in an ellipsis`, async () => {
       await withPage(viewport, async session => {
+        const [empty] = await fitOf(session, '#meta');
+        assert.ok(empty.fits, `the empty info line "${empty.text}" runs past its box`);
         await session.deliver('state', stateSnapshot({ fadeIn: 4321, fadeOut: 4321 }, { sample: LONG }));
         const [line] = await fitOf(session, '#meta');
         assert.ok(line.fits, `the info line "${line.text}" runs past its box`);
