@@ -80,6 +80,15 @@ describe('with only DejaVu', () => {
   ];
 
   for (const { scale, viewport } of SIZES) {
+    test(`at ${scale} the info line of a usual sample shows every value whole`, async () => {
+      await withPage(viewport, async session => {
+        const usual = loadedSample({ peaks: countingPeaks(), duration: 1.52, pitchHz: 110.04, removedMs: 58 });
+        await session.deliver('state', stateSnapshot({ sampleStart: 0.1, fadeIn: 209, fadeOut: 225 }, { sample: usual }));
+        for (const item of await fitOf(session, '#meta > span'))
+          assert.ok(item.fits, `"${item.text}" is cut`);
+      });
+    });
+
     test(`at ${scale} every item of the info line fits or ends in an ellipsis`, async () => {
       await withPage(viewport, async session => {
         const [empty] = await fitOf(session, '#meta');

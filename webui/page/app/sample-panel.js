@@ -145,6 +145,7 @@ function renderMeta() {
     metaItem('Pitch', S.hasPitch ? S.pitchHz.toFixed(1) + ' Hz' : '—'),
     metaItem('Fade', Math.round(P.fadeIn) + '/' + Math.round(P.fadeOut)),
     metaItem('Trim', Math.round(S.removedMs) + ' ms'));
+  fitInfoLine(meta);
 }
 
 function resetRange() {
