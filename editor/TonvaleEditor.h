@@ -12,9 +12,12 @@
 
 // The plug-in's window: one web view showing the embedded page, bridged to the
 // processor through the page's named events and a 30 Hz "state" event. Beneath the
-// web view it paints a plain title, which shows while no page covers it.
+// web view it paints a plain title, which shows while no page covers it. Files and
+// text dragged in from other programs come to the editor, not the page (ExternalDrop.h).
 class TonvaleEditor : public juce::AudioProcessorEditor,
-                      public juce::Timer
+                      public juce::Timer,
+                      public juce::FileDragAndDropTarget,
+                      public juce::TextDragAndDropTarget
 {
 public:
     explicit TonvaleEditor (TonvaleProcessor& processor);
@@ -50,6 +53,20 @@ public:
 
     bool hasWebView() const noexcept { return browser != nullptr; }
 
+    // Every drag from another program is taken, so that the page can say why it
+    // refuses one; each step goes to the page as "externalDrop".
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& files, int, int) override;
+    bool isInterestedInTextDrag (const juce::String&) override { return true; }
+    void textDragEnter (const juce::String&, int, int) override;
+    void textDragExit (const juce::String&) override;
+    void textDropped (const juce::String& text, int, int) override;
+
+    // Hands an "externalDrop" payload to the page; the tests put a recorder in its place.
+    std::function<void (const juce::var&)> passDropToPage = [this] (const juce::var& payload) { emitExternalDrop (payload); };
+
     // Opens a link for "openUrl" and "newsOpen" in the default browser, without a shell;
     // the tests and the fuzzer put a stub in its place.
     std::function<void (const juce::String&)> openLink = [] (const juce::String& address) { openAddressInBrowser (address); };
@@ -58,6 +75,7 @@ private:
     void setUpBrowser();
     juce::WebBrowserComponent::Options makeBrowserOptions();
     void onSampleFileChosen (const juce::FileChooser& chooser);
+    void emitExternalDrop (const juce::var& payload);
 
     TonvaleProcessor& processorRef;
     std::unique_ptr<juce::WebBrowserComponent> browser;

@@ -8,7 +8,8 @@
 // names a file; otherwise the editor has none and nothing of this runs. It appends
 // one line per page event received, and, after each "ready", the page's answers to a
 // fixed script: its title, whether its skeleton is there, then repeatedly the "state"
-// events it has received, what it shows of them and where some controls sit, and a
+// events it has received, what it shows of them (the drop highlight and the last
+// notice among it) and where some controls sit, and a
 // value it finds under one local-storage key
 // and replaces with TONVALE_WEBVIEW_PROBE_STORE; and the news element once it shows,
 // whose close button it then clicks when TONVALE_WEBVIEW_PROBE_NEWS is "dismiss". The

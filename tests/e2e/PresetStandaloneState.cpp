@@ -3,7 +3,7 @@
 // ("tône.wav", written into the given folder), standard octave names and the root
 // fold off. With "jack", the audio setup names JACK's "system" ports as the output.
 // With --print it prints the parameters of a settings file's saved state instead, one
-// "id value" line each.
+// "id value" line each, after a "samplePath <path>" line when the state names a sample.
 //   e2e_preset_state <settings file> <folder for tone.wav> [jack]
 //   e2e_preset_state --print <settings file>
 #include "TonvaleProcessor.h"
@@ -24,6 +24,8 @@ int printSavedParameters (const juce::File& settingsFile)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     if (xml == nullptr)
         return 1;
+    if (xml->hasAttribute ("samplePath"))
+        std::cout << "samplePath " << xml->getStringAttribute ("samplePath") << "\n";
     for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
         std::cout << param->getStringAttribute ("id") << " " << param->getStringAttribute ("value") << "\n";
     return 0;

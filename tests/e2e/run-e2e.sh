@@ -4,7 +4,7 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_late_attach_host>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        lateattach, childkilled, resolver
+#        lateattach, childkilled, resolver, filedrop
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" late_host="${7:-}"
@@ -544,6 +544,65 @@ resolver)
     grep -qx "unstuck $host_name" "$lookups" && fail "the lookup ended before the program did: nothing was shown"
     expect_gone 2 "the standalone" $kids
     grep -q '^closed$' "$probe" || fail "the editor was not closed in order"
+    ;;
+filedrop)
+    # A file dragged from another program onto the standalone's page, through the X
+    # server: a GTK drag source offers it as text/uri-list, as a file manager does.
+    start_xvfb
+    mkdir -p "$work/samples"
+    python3 - "$work/samples/Kick A.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
+PY
+    echo "not a sound" > "$work/samples/notes.txt"
+    : > "$probe"
+    start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    source_script="$(dirname "${BASH_SOURCE[0]}")/drag-source.py"
+    # drag_file <file, or --text and a text> <screenshot>: pressed in the source's window,
+    # moved in steps onto the waveform and held there until a report shows the
+    # highlight, then released.
+    drag_file() {
+        local shot="${*: -1}"
+        : > "$work/source.out"
+        /usr/bin/python3 "$source_script" "${@:1:$#-1}" >"$work/source.out" 2>&1 &
+        local src=$! x y i
+        pids+=($src)
+        for _ in $(seq 100); do grep -q '^ready$' "$work/source.out" && break; sleep 0.1; done
+        grep -q '^ready$' "$work/source.out" || { cat "$work/source.out" >&2; fail "the drag source did not start"; }
+        read -r x y < <(control_at wrap)
+        x=$(( ox + x )) y=$(( oy + y ))
+        xdotool mousemove 80 45 mousedown 1
+        for i in $(seq 1 25); do xdotool mousemove $(( 80 + (x - 80) * i / 25 )) $(( 45 + (y - 45) * i / 25 )); sleep 0.04; done
+        for i in $(seq 1 10); do xdotool mousemove $(( x + i % 2 * 4 )) "$y"; sleep 0.2; done
+        latest 'r["shown"]["over"]' 6
+        page_shot "$shot"
+        xdotool mouseup 1
+        # GTK ends the drag once the target says it is done; the checks after each drag
+        # tell whether the drop arrived, so a source left waiting is only ended here.
+        for _ in $(seq 50); do alive "$src" || break; sleep 0.1; done
+        if alive "$src"; then echo "the drag source of $1 was still waiting" >&2; kill "$src" 2>/dev/null || true; fi
+        sleep 0.3
+    }
+    drag_file "$work/samples/Kick A.wav" "$out/drop-over.png"
+    latest 'r["shown"]["file"] == "Kick A.wav" and not r["shown"]["over"]' 10
+    check 'events.count("dropPath") == 1' 'the dropped file was not loaded through "dropPath"'
+    drag_file "$work/samples/notes.txt" "$out/drop-over-loaded.png"
+    page_shot "$out/drop-not-audio.png"
+    latest 'r["shown"]["toast"] == "That is not an audio file" and not r["shown"]["over"]' 5
+    latest 'r["shown"]["file"] == "Kick A.wav"' 3
+    check 'events.count("dropPath") == 1' 'the file that is not audio was sent on'
+    # Text that names no file, as dragged from an editor: it reaches the editor as text.
+    drag_file --text "a few words" "$out/drop-over-text.png"
+    latest 'r["shown"]["toast"] == "Could not read the dropped item" and not r["shown"]["over"]' 5
+    latest 'r["shown"]["file"] == "Kick A.wav"' 3
+    check 'events.count("dropPath") == 1' 'the dropped text was sent on'
+    stop_app
+    saved="$("$preset" --print "$settings" | sed -n 's/^samplePath //p')"
+    [[ "$saved" == "$work/samples/Kick A.wav" ]] || fail "the saved state names '$saved', not the dropped file"
     ;;
 *)
     fail "unknown case $case_name"

@@ -129,7 +129,7 @@ test('the design tokens hold the default theme', async () => {
     '--accent-soft': 'rgba(41,151,255,.13)', '--accent-line': 'rgba(41,151,255,.45)',
     '--well': '#08090b', '--well2': '#0a0c0f', '--pop': '#11141a', '--tex': 'none', '--glass': 'none',
     '--ok': '#7fd1a0', '--warn': '#f0a36b',
-    '--sans': "'Inter Tight','Segoe UI Variable Text','Segoe UI',-apple-system,'SF Pro Text','Helvetica Neue',system-ui,sans-serif",
+    '--sans': "'Inter Tight','Inter','Segoe UI Variable Text','Segoe UI',-apple-system,'SF Pro Text','Helvetica Neue',system-ui,sans-serif",
     '--mono': "'JetBrains Mono','Cascadia Mono',Consolas,'SF Mono',Menlo,monospace",
   };
   const session = await openPage(browser);

@@ -47,11 +47,13 @@ export function findChromium() {
   throw new Error('Chromium not found: install Debian\'s chromium or set CHROMIUM to its path');
 }
 
-export async function launchBrowser() {
+// env: variables added to the browser's environment (a FONTCONFIG_FILE, for one).
+export async function launchBrowser({ env = {} } = {}) {
   // Playwright starts every launch with a fresh, temporary user-data directory of
   // its own and removes it on close, so no profile, cache or storage carries over.
   return chromium.launch({
     executablePath: findChromium(),
+    env: { ...process.env, ...env },
     headless: true,
     // Chromium's sandbox cannot start as root; as any other user it stays on.
     chromiumSandbox: process.getuid?.() !== 0,

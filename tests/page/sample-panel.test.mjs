@@ -454,6 +454,51 @@ describe('drops anywhere on the window', () => {
   });
 });
 
+describe('drags from other programs, passed on by the editor', () => {
+  const TABLE = [
+    { name: 'an audio file loads the first file by its path',
+      drop: { files: ['/home/u/Kick A.WAV', '/home/u/b.wav'], text: '' },
+      path: '/home/u/Kick A.WAV', notice: 'Loading Kick A.WAV' },
+    { name: 'a file without an audio name sends nothing',
+      drop: { files: ['/home/u/notes.txt', '/home/u/a.wav'], text: '' },
+      path: null, notice: 'That is not an audio file' },
+    { name: 'dropped text naming an audio file loads it',
+      drop: { files: [], text: 'file:///home/u/snare%20B.flac' },
+      path: '/home/u/snare B.flac', notice: 'Loading snare B.flac' },
+    { name: 'a word sends nothing',
+      drop: { files: [], text: 'hello' }, path: null, notice: 'Could not read the dropped item' },
+    { name: 'a drop without files or text sends nothing',
+      drop: {}, path: null, notice: 'Could not read the dropped item' },
+  ];
+  for (const c of TABLE) {
+    test(`${c.name}`, async () => {
+      await withPage({}, async session => {
+        await session.deliver('externalDrop', { phase: 'drop', ...c.drop });
+        assert.deepEqual(await session.sent('dropPath'), c.path === null ? [] : [{ path: c.path }]);
+        assert.deepEqual(await session.sent('dropFile'), []);
+        assert.equal(await text(session, '#toast'), c.notice);
+      });
+    });
+  }
+
+  test('highlight the wave area from enter until leave or drop, loaded or not', async () => {
+    await withPage({}, async session => {
+      const over = () => session.page.evaluate(() => document.getElementById('wrap').classList.contains('over'));
+      const steps = [['enter', true], ['enter', true], ['leave', false], ['enter', true], ['drop', false]];
+      for (const [phase, want] of steps) {
+        await session.deliver('externalDrop', { phase });
+        assert.equal(await over(), want, `after ${phase}`);
+      }
+      await deliverLoaded(session);
+      await session.deliver('externalDrop', { phase: 'enter' });
+      // With a sample loaded the hint shows again over its veil while something is dragged.
+      assert.notEqual(await session.page.evaluate(() => getComputedStyle(document.querySelector('#wrap .drop')).display), 'none');
+      await session.deliver('externalDrop', { phase: 'leave' });
+      assert.equal(await over(), false);
+    });
+  });
+});
+
 test('the panel buttons send their events', async () => {
   await withPage({}, async session => {
     await deliverLoaded(session);

@@ -84,6 +84,7 @@ function renderRange() {
   const total = S.duration * 1000;
   $('#thSLbl').textContent = fmtMs(s * total);
   $('#thELbl').textContent = fmtMs(e * total);
+  placeMarkerLabels(s, e);
   fhIn.style.left = (s + fadeFrac('in')) * 100 + '%';
   fhOut.style.left = (e - fadeFrac('out')) * 100 + '%';
   reset.disabled = s < 0.001 && e > 0.999 && P.fadeIn < 1 && P.fadeOut < 1;
@@ -144,6 +145,7 @@ function renderMeta() {
     metaItem('Pitch', S.hasPitch ? S.pitchHz.toFixed(1) + ' Hz' : '—'),
     metaItem('Fade', Math.round(P.fadeIn) + '/' + Math.round(P.fadeOut)),
     metaItem('Trim', Math.round(S.removedMs) + ' ms'));
+  fitInfoLine(meta);
 }
 
 function resetRange() {

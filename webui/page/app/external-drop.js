@@ -1,0 +1,39 @@
+// Drags from other programs never reach this page: the window system hands them to
+// the editor's window, which passes each step on as "externalDrop" (phase "enter",
+// "leave", or "drop" with the dropped files' paths or the dropped text). The page
+// answers as for a drop it receives itself: the same highlight, the first file as a
+// "dropPath" after the same name test, and the same notices.
+function externalDrop(ev) {
+  const phase = ev && ev.phase;
+  if (phase === 'enter') {
+    wrap.classList.add('over');
+    return;
+  }
+  wrap.classList.remove('over');
+  if (phase !== 'drop') return;
+  const files = Array.isArray(ev.files) ? ev.files : [];
+  if (files.length) {
+    const path = String(files[0]);
+    if (!AUDIO_RX.test(path)) {
+      toast('That is not an audio file');
+      return;
+    }
+    send('dropPath', { path });
+    toast('Loading ' + lastPathPart(path));
+    return;
+  }
+  let path = '';
+  try {
+    path = pathFromUri(ev.text);
+  } catch {
+    path = '';
+  }
+  if (path && AUDIO_RX.test(path)) {
+    send('dropPath', { path });
+    toast('Loading ' + lastPathPart(path));
+    return;
+  }
+  toast('Could not read the dropped item');
+}
+
+if (B) B.addEventListener('externalDrop', externalDrop);
