@@ -3,7 +3,8 @@
 # a throw-away HOME. The page's answers come from the editor's probe
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
-# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes
+# cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
+#        history
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -384,6 +385,49 @@ controls)
     press miReset
     latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB" and r["shown"]["naming"] == "std"' 10
     stop_app
+    ;;
+history)
+    # The page stays the instrument whatever would take a browser page back or away: a
+    # right-click followed by the first item of a menu (WebKit's offers Back first, to
+    # the empty page JUCE shows before ours), the page's own history.back(), and a
+    # reload, after which the page starts afresh and connects again.
+    start_xvfb
+    for way in menu "history.back()" "location.reload()"; do
+        "$preset" "$settings" "$work/samples"
+        : > "$probe"
+        if [[ "$way" == menu ]]; then start_app; else TONVALE_WEBVIEW_PROBE_SCRIPT="$way" start_app; fi
+        wait_for '"what": "states"' 30
+        web_view_origin
+        latest 'r["shown"]["volume"] == "-1.9 dB" and r["shown"]["file"] == "t\u00f4ne.wav"' 10
+        if [[ "$way" == menu ]]; then
+            read -r x y < <(control_at wave)
+            xdotool mousemove $(( ox + x )) $(( oy + y )) click 3
+            sleep 0.5
+            page_shot "$out/page-right-click.png"
+            xdotool key Down Return
+            sleep 2
+            # A right-click on the waveform is no audition either.
+            check '"noteOn" not in events' 'a right-click on the waveform played a note'
+        else
+            wait_for '"what": "after"' 15
+            check 'afters[0]["href"].startswith("juce://juce.backend/") and afters[0]["app"]' "$way left our page"
+        fi
+        if [[ "$way" == "location.reload()" ]]; then
+            check 'events.count("ready") == 2 and len(pages) == 2' 'the reloaded page did not send "ready" again'
+        else
+            check 'events.count("ready") == 1' "$way started the page again"
+        fi
+        page_shot "$out/page-after-${way%%(*}.png"
+        shows_page "$out/page-after-${way%%(*}.png"
+        latest 'r["at"]["volume"] is not None' 5
+        drag volume 60
+        latest 'r["shown"]["volume"] != "-1.9 dB" and r["states"] >= 2' 10
+        check '"param" in events' "the knob drag after $way reached no parameter"
+        # The newest report comes from a live page: its frame loop counts on.
+        sleep 1.6
+        check 'len(states) >= 2 and states[-1]["frames"] > states[-2]["frames"] > 0' "the page's frames stopped after $way"
+        stop_app
+    done
     ;;
 panels)
     # A fresh instance (FL naming, root fold on) with its audio callback running: the
