@@ -4,7 +4,7 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        history
+#        history, firstframe
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -428,6 +428,43 @@ history)
         check 'len(states) >= 2 and states[-1]["frames"] > states[-2]["frames"] > 0' "the page's frames stopped after $way"
         stop_app
     done
+    ;;
+firstframe)
+    # From the window's first frame until the page paints, the window shows the page's
+    # dark background, never WebKit's or GTK's light one: the screen every 100 ms.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    start_app
+    frames="$work/frames"
+    mkdir -p "$frames"
+    win="" after_page=0 i=0
+    while (( i < 150 && after_page < 3 )); do
+        i=$(( i + 1 ))
+        [[ -z "$win" ]] && win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' 2>/dev/null | head -1)" || true
+        if [[ -n "$win" ]]; then
+            shot="$frames/$(printf %03d "$i").png"
+            import -window root "$shot"
+            grep -q '"what": "states"' "$probe" && after_page=$(( after_page + 1 ))
+        fi
+        sleep 0.1
+    done
+    [[ -n "$win" ]] || fail "no standalone window"
+    (( after_page == 3 )) || fail "the page did not start within the frames taken"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    light_max=0 shots=0
+    for shot in "$frames"/*.png; do
+        # The share of the window's pixels lighter than 80 % grey, in per cent.
+        light="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace Gray -threshold 80% \
+                 -format '%[fx:int(100*mean+0.5)]' info:)"
+        (( light > light_max )) && light_max=$light
+        (( light < 50 )) || fail "a start-up frame is mostly white: $light % of the window in $(basename "$shot")"
+        shots=$(( shots + 1 ))
+    done
+    echo "start-up frames: $shots, at most $light_max % of the window light"
+    montage "$frames"/*.png -crop "${WIDTH}x${HEIGHT}+$X+$Y" -resize 25% -geometry +2+2 -tile 6x "$out/start-up-frames.png"
+    echo "screenshot: $out/start-up-frames.png"
+    stop_app
     ;;
 panels)
     # A fresh instance (FL naming, root fold on) with its audio callback running: the
