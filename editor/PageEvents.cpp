@@ -9,6 +9,7 @@
 #include "MakerAddresses.h"
 #include "PlainValues.h"
 #include "SupportedAudioFiles.h"
+#include "WindowPlacement.h"
 
 #include <cmath>
 #include <limits>
@@ -131,6 +132,9 @@ void TonvaleEditor::onResizeToEvent (const juce::var& payload)
         return;
     const auto scale = juce::jlimit (smallestScale, largestScale, requested);
     setSize ((int) std::lround (900.0 * scale), (int) std::lround (600.0 * scale));
+    // The standalone's window is ours to place; a host places its own.
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keepWindowOnScreen (*this);
 }
 
 void TonvaleEditor::onResetAllEvent (const juce::var&)

@@ -4,7 +4,7 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        history, firstframe
+#        history, firstframe, onscreen
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -26,11 +26,11 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [[ -f "$probe" ]] && sed 's/^/  probe: /' "$probe" >&2; exit 1; }
 
-start_xvfb() {
+start_xvfb() { # [screen size, default 1280x800]
     local n
     for n in $(seq 90 160); do
         [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${1:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
         pids+=($!)
         for _ in $(seq 50); do
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; return; fi
@@ -464,6 +464,25 @@ firstframe)
     echo "start-up frames: $shots, at most $light_max % of the window light"
     montage "$frames"/*.png -crop "${WIDTH}x${HEIGHT}+$X+$Y" -resize 25% -geometry +2+2 -tile 6x "$out/start-up-frames.png"
     echo "screenshot: $out/start-up-frames.png"
+    stop_app
+    ;;
+onscreen)
+    # The page's own "Window size" entry, chosen twice (125 %, then 150 %), grows the
+    # window from its top-left corner; on a 1920 x 1200 screen it must still fit.
+    start_xvfb 1920x1200
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    TONVALE_WEBVIEW_PROBE_SCRIPT="var size = document.getElementById('miSize'); size.click(); size.click();" start_app
+    wait_for '"what": "after"' 30
+    win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
+    [[ -n "$win" ]] || fail "no standalone window"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    screenshot "$out/window-150-percent.png"
+    echo "window at 150 %: ${WIDTH}x${HEIGHT}+$X+$Y"
+    (( WIDTH >= 1350 && HEIGHT >= 900 )) || fail "the window did not grow to 150 %: ${WIDTH}x${HEIGHT}"
+    (( X >= 0 && Y >= 0 && X + WIDTH <= 1920 && Y + HEIGHT <= 1200 )) \
+        || fail "the window at 150 % runs off the 1920 x 1200 screen: ${WIDTH}x${HEIGHT}+$X+$Y"
     stop_app
     ;;
 panels)
