@@ -5,8 +5,10 @@
 // double's range) is never acted on.
 #include "TonvaleEditor.h"
 
+#include "AudioDeviceNotice.h"
 #include "BrowserLaunch.h"
 #include "MakerAddresses.h"
+#include "PageEventEmitter.h"
 #include "PlainValues.h"
 #include "SupportedAudioFiles.h"
 #include "WindowPlacement.h"
@@ -151,6 +153,16 @@ void TonvaleEditor::onReadyEvent (const juce::var&)
     lastPeaksSeq = -1;
     lastStateScript = {};
     pushNews();
+    if (standaloneHasNoAudioDevice (processorRef))
+    {
+        reportNoAudioDeviceOnce();
+        if (browser != nullptr)
+        {
+            auto notice = std::make_unique<juce::DynamicObject>();
+            notice->setProperty ("text", juce::String (juce::CharPointer_UTF8 (noAudioDeviceNotice)));
+            emitToPageIfVisible (*browser, "notice", juce::var (notice.release()));
+        }
+    }
     if (probe != nullptr && browser != nullptr)
         probe->pageReady (*browser);
 }

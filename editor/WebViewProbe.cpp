@@ -164,7 +164,8 @@ void WebViewProbe::scheduleReport (juce::WebBrowserComponent& browser)
     shown: { names: text('#miNamesV'), fold: text('#miFoldV'), file: text('#fileName'), mode: on('#modeSeg'),
              naming: on('#nameSeg'), glide: el('#glSw') ? el('#glSw').getAttribute('aria-pressed') : null,
              volume: text('[data-k="volume"] .kn-value'), menu: el('#menu') ? !el('#menu').hidden : null,
-             about: el('#aboutModal') ? !el('#aboutModal').hidden : null },
+             about: el('#aboutModal') ? !el('#aboutModal').hidden : null,
+             notice: el('#toast') ? [el('#toast').textContent, el('#toast').classList.contains('show')] : null },
     at: { glSw: rect('#glSw'), mono: rect('#modeSeg [data-v="mono"]'), std: rect('#nameSeg [data-v="std"]'),
           volume: rect('[data-k="volume"] .kn-dial'), gear: rect('#gear'), miAbout: rect('#miAbout'),
           miReset: rect('#miReset'), aboutClose: rect('#aboutClose'), wave: rect('#wrap') } });

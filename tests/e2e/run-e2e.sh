@@ -4,7 +4,7 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        history, firstframe, onscreen
+#        history, firstframe, onscreen, noaudio
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6"
@@ -485,6 +485,26 @@ onscreen)
         || fail "the window at 150 % runs off the 1920 x 1200 screen: ${WIDTH}x${HEIGHT}+$X+$Y"
     stop_app
     ;;
+noaudio)
+    # Started with no sound card and no JACK server, the standalone cannot sound and
+    # says so: one line on stderr, and a notice each time the page starts.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    TONVALE_WEBVIEW_PROBE_SCRIPT="location.reload()" start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    notice='r["shown"]["notice"] == ["No audio device: choose one in Options \u2192 Audio/MIDI Settings", True]'
+    latest "$notice" 10
+    sleep 0.5 # past the page's fade-in
+    page_shot "$out/page-no-audio-device.png"
+    wait_for '"what": "after"' 15
+    check 'events.count("ready") == 2' 'the page did not start again'
+    latest "$notice and r[\"states\"] >= 1" 10
+    stop_app
+    lines="$(grep -c 'no audio device is open' "$work/standalone.log" || true)"
+    [[ "$lines" == 1 ]] || { cat "$work/standalone.log" >&2; fail "the standalone said $lines times on stderr that no audio device is open"; }
+    ;;
 panels)
     # A fresh instance (FL naming, root fold on) with its audio callback running: the
     # page's own controls load the demo, sound two notes and load a dropped file address.
@@ -571,6 +591,10 @@ jack)
     rec=$!
     pids+=($rec)
     wait_for '^event noteOn$' 40
+    # With a device that plays, neither the page nor stderr speaks of a missing one.
+    wait_for '"what": "states"' 10
+    check 'states and states[-1]["shown"]["notice"] == ["", False]' 'the page shows a notice while JACK plays'
+    grep -q 'no audio device' "$work/standalone.log" && fail "the standalone reports no audio device while JACK plays"
     wait "$rec" || { cat "$work/rec.log" >&2; fail "jack_rec failed"; }
     kill -INT "$app"
     wait "$app" || fail "the standalone did not quit cleanly on SIGINT"
