@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
-// The page's background (its --bg token), which the editor and the web view also show
-// wherever the page has not painted yet, so that no light frame comes before it.
+// The page's background (its --bg token, and the editor's own fallback colour), which
+// the web view shows wherever the page has not painted yet, so that no light frame
+// comes before the page.
 constexpr std::uint32_t pageBackgroundArgb = 0xff060708;
