@@ -5,10 +5,13 @@
 // double's range) is never acted on.
 #include "TonvaleEditor.h"
 
+#include "AudioDeviceNotice.h"
 #include "BrowserLaunch.h"
 #include "MakerAddresses.h"
+#include "PageEventEmitter.h"
 #include "PlainValues.h"
 #include "SupportedAudioFiles.h"
+#include "WindowPlacement.h"
 
 #include <cmath>
 #include <limits>
@@ -131,6 +134,9 @@ void TonvaleEditor::onResizeToEvent (const juce::var& payload)
         return;
     const auto scale = juce::jlimit (smallestScale, largestScale, requested);
     setSize ((int) std::lround (900.0 * scale), (int) std::lround (600.0 * scale));
+    // The standalone's window is ours to place; a host places its own.
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keepWindowOnScreen (*this);
 }
 
 void TonvaleEditor::onResetAllEvent (const juce::var&)
@@ -147,6 +153,16 @@ void TonvaleEditor::onReadyEvent (const juce::var&)
     lastPeaksSeq = -1;
     lastStateScript = {};
     pushNews();
+    if (standaloneHasNoAudioDevice (processorRef))
+    {
+        reportNoAudioDeviceOnce();
+        if (browser != nullptr)
+        {
+            auto notice = std::make_unique<juce::DynamicObject>();
+            notice->setProperty ("text", juce::String (juce::CharPointer_UTF8 (noAudioDeviceNotice)));
+            emitToPageIfVisible (*browser, "notice", juce::var (notice.release()));
+        }
+    }
     if (probe != nullptr && browser != nullptr)
         probe->pageReady (*browser);
 }

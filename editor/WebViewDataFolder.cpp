@@ -1,6 +1,7 @@
 #include "WebViewDataFolder.h"
 
 #include "WebViewChild.h"
+#include "WebViewChildBackground.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <dlfcn.h>
@@ -77,6 +78,8 @@ namespace
 // Runs as the module or program is loaded, before JUCE's web-view entry point.
 [[maybe_unused]] const bool webViewChildTied = endWebViewChildWithParent();
 [[maybe_unused]] const bool webViewChildPrepared = pointWebViewChildAtDataFolder();
+// Here, not in its own file: a file that nothing calls into stays out of the binary.
+[[maybe_unused]] const bool webViewChildDarkened = darkenWebViewChildBackground();
 } // namespace
 
 #else

@@ -61,7 +61,8 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
     out.stored = localStorage.getItem(KEY);
     if (STORE !== '') localStorage.setItem(KEY, STORE);
   } catch (e) { out.storageError = String(e); }
-  var watch = window.__tonvaleProbe = { states: 0, withPeaks: 0, last: null };
+  var watch = window.__tonvaleProbe = { states: 0, withPeaks: 0, last: null, frames: 0 };
+  (function frame() { watch.frames++; requestAnimationFrame(frame); })();
   window.__JUCE__.backend.addEventListener('state', function (s) {
     watch.states++;
     if (s && s.sample && Array.isArray(s.sample.peaks)) watch.withPeaks++;
@@ -107,27 +108,31 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
                                           [] (juce::WebBrowserComponent::EvaluationResult) {});
         });
 
-    juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
+    // Asked to, the first page then tries to leave for another address, or runs a script
+    // of its own (history.back(), location.reload()), and, a little later, says where
+    // it is: still on our page when the web view refused to go.
+    const auto elsewhere = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_LEAVE", {});
+    const auto leaving = elsewhere.isNotEmpty() ? "location.href = " + juce::JSON::toString (elsewhere) + ";"
+                                                : juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_SCRIPT", {});
+    if (leaving.isNotEmpty() && ! leftOnce)
     {
-        if (! *alive || safe == nullptr)
-            return;
-        // Asked to, the page then tries to leave for another address and, a little later,
-        // says where it is: still on our page when the web view refused to go.
-        const auto elsewhere = juce::SystemStats::getEnvironmentVariable ("TONVALE_WEBVIEW_PROBE_LEAVE", {});
-        if (elsewhere.isEmpty())
-            return;
-        safe->evaluateJavascript ("location.href = " + juce::JSON::toString (elsewhere) + ";",
-                                  [] (juce::WebBrowserComponent::EvaluationResult) {});
-        juce::Timer::callAfterDelay (stateWatchMs, [alive, safe]
+        leftOnce = true;
+        juce::Timer::callAfterDelay (stateWatchMs, [alive = alive, leaving, safe = juce::Component::SafePointer<juce::WebBrowserComponent> (&browser)]
         {
             if (! *alive || safe == nullptr)
                 return;
-            safe->evaluateJavascript (juce::String (R"JS(
+            safe->evaluateJavascript (leaving, [] (juce::WebBrowserComponent::EvaluationResult) {});
+            juce::Timer::callAfterDelay (stateWatchMs, [alive, safe]
+            {
+                if (! *alive || safe == nullptr)
+                    return;
+                safe->evaluateJavascript (juce::String (R"JS(
 window.__JUCE__.backend.emitEvent(EVENT, { what: 'after', href: location.href, app: !!document.getElementById('app') });
 )JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
-                                      [] (juce::WebBrowserComponent::EvaluationResult) {});
+                                          [] (juce::WebBrowserComponent::EvaluationResult) {});
+            });
         });
-    });
+    }
     if (fileToDrop.isNotEmpty())
         playPanels (browser);
 }
@@ -154,16 +159,17 @@ void WebViewProbe::scheduleReport (juce::WebBrowserComponent& browser)
   var w = window.__tonvaleProbe || { states: 0, withPeaks: 0, last: null };
   var s = w.last || {};
   window.__JUCE__.backend.emitEvent(EVENT, {
-    what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null,
+    what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null, frames: w.frames || 0,
     keys: Object.keys(s).length, stdNames: s.stdNames,
     shown: { names: text('#miNamesV'), fold: text('#miFoldV'), file: text('#fileName'), mode: on('#modeSeg'),
              naming: on('#nameSeg'), glide: el('#glSw') ? el('#glSw').getAttribute('aria-pressed') : null,
              volume: text('[data-k="volume"] .kn-value'), menu: el('#menu') ? !el('#menu').hidden : null,
              about: el('#aboutModal') ? !el('#aboutModal').hidden : null,
-             over: el('#wrap') ? el('#wrap').classList.contains('over') : null, toast: text('#toast') },
+             over: el('#wrap') ? el('#wrap').classList.contains('over') : null, toast: text('#toast'),
+             notice: el('#toast') ? [el('#toast').textContent, el('#toast').classList.contains('show')] : null },
     at: { glSw: rect('#glSw'), mono: rect('#modeSeg [data-v="mono"]'), std: rect('#nameSeg [data-v="std"]'),
           volume: rect('[data-k="volume"] .kn-dial'), gear: rect('#gear'), miAbout: rect('#miAbout'),
-          miReset: rect('#miReset'), aboutClose: rect('#aboutClose'), wrap: rect('#wrap') } });
+          miReset: rect('#miReset'), aboutClose: rect('#aboutClose'), wrap: rect('#wrap'), wave: rect('#wrap') } });
 })())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                   [] (juce::WebBrowserComponent::EvaluationResult) {});
         scheduleReport (*safe);

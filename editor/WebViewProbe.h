@@ -16,7 +16,9 @@
 // scripts answer through the page's own bridge, as the event eventName, since JUCE's
 // Linux web view loses the results of evaluateJavascript. When
 // TONVALE_WEBVIEW_PROBE_LEAVE names an address, the page then tries to go there and
-// afterwards reports the address it is on. When TONVALE_WEBVIEW_PROBE_PANELS names an
+// afterwards reports the address it is on; TONVALE_WEBVIEW_PROBE_SCRIPT does the same
+// with a script of the page's own (history.back(), location.reload()), run by the
+// first page only. When TONVALE_WEBVIEW_PROBE_PANELS names an
 // audio file, a third script plays the page as a user would (Demo, a click on the
 // waveform, a computer key, that file dropped as a file address) and reports what the
 // page showed and what the playback snapshot did after each step. When
@@ -45,5 +47,6 @@ private:
     juce::File output;
     juce::String valueToStore;
     juce::String fileToDrop;
+    bool leftOnce = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -80,9 +80,13 @@ void TonvaleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     engine.prepare (sampleRate);
     effects.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     blockEvents.ensureSize (blockEventBytes);
+    prepared.store (true, std::memory_order_relaxed);
 }
 
-void TonvaleProcessor::releaseResources() {}
+void TonvaleProcessor::releaseResources()
+{
+    prepared.store (false, std::memory_order_relaxed);
+}
 
 double TonvaleProcessor::getTailLengthSeconds() const { return 4.0; }
 bool TonvaleProcessor::acceptsMidi() const { return true; }

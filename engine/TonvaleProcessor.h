@@ -22,7 +22,7 @@
 // - Any thread: the parameters' raw values (atomics, looked up once in raw), bpm and
 //   hostBpm (atomics that only the audio thread writes), sampleGeneration,
 //   keyboardState (behind its own lock), samplePath and sampleName (under
-//   sampleInfoLock), and sanitise (fixed at construction).
+//   sampleInfoLock), sanitise (fixed at construction) and prepared (an atomic).
 class TonvaleProcessor : public juce::AudioProcessor
 {
 public:
@@ -104,8 +104,13 @@ public:
     // The host's tempo for the page; 0 until a host has given a valid one.
     std::atomic<float> hostBpm { 0.0f };
 
+    // True from prepareToPlay to releaseResources: something plays the processor. In
+    // the standalone program that is its audio device, so false there means silence.
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_relaxed); }
+
 private:
     const bool sanitise;
+    std::atomic<bool> prepared { false };
 
     // The block's channel messages and the page's notes; room for thousands of
     // events, so that a busy block does not grow it on the audio thread.

@@ -4,7 +4,8 @@
 # (TONVALE_WEBVIEW_PROBE, see editor/WebViewProbe.h); screenshots are kept in OUT.
 #   run-e2e.sh <case> <out dir> <standalone> <vst3 bundle> <e2e_plugin_host> <e2e_preset_state> <e2e_late_attach_host>
 # cases: standalone, navigation, sigterm, plugin, storage, nodisplay, controls, panels, news, killed, jack, themes,
-#        lateattach, childkilled, resolver, filedrop
+#        lateattach, childkilled, resolver, filedrop,
+#        history, firstframe, onscreen, noaudio
 set -euo pipefail
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" late_host="${7:-}"
@@ -26,11 +27,11 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [[ -f "$probe" ]] && sed 's/^/  probe: /' "$probe" >&2; exit 1; }
 
-start_xvfb() {
+start_xvfb() { # [screen size, default 1280x800]
     local n
     for n in $(seq 90 160); do
         [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${1:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
         pids+=($!)
         for _ in $(seq 50); do
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; return; fi
@@ -386,6 +387,125 @@ controls)
     latest 'r["shown"]["mode"] == "poly" and r["shown"]["glide"] == "false" and r["shown"]["volume"] == "-1.9 dB" and r["shown"]["naming"] == "std"' 10
     stop_app
     ;;
+history)
+    # The page stays the instrument whatever would take a browser page back or away: a
+    # right-click followed by the first item of a menu (WebKit's offers Back first, to
+    # the empty page JUCE shows before ours), the page's own history.back(), and a
+    # reload, after which the page starts afresh and connects again.
+    start_xvfb
+    for way in menu "history.back()" "location.reload()"; do
+        "$preset" "$settings" "$work/samples"
+        : > "$probe"
+        if [[ "$way" == menu ]]; then start_app; else TONVALE_WEBVIEW_PROBE_SCRIPT="$way" start_app; fi
+        wait_for '"what": "states"' 30
+        web_view_origin
+        latest 'r["shown"]["volume"] == "-1.9 dB" and r["shown"]["file"] == "t\u00f4ne.wav"' 10
+        if [[ "$way" == menu ]]; then
+            read -r x y < <(control_at wave)
+            xdotool mousemove $(( ox + x )) $(( oy + y )) click 3
+            sleep 0.5
+            page_shot "$out/page-right-click.png"
+            xdotool key Down Return
+            sleep 2
+            # A right-click on the waveform is no audition either.
+            check '"noteOn" not in events' 'a right-click on the waveform played a note'
+        else
+            wait_for '"what": "after"' 15
+            check 'afters[0]["href"].startswith("juce://juce.backend/") and afters[0]["app"]' "$way left our page"
+        fi
+        if [[ "$way" == "location.reload()" ]]; then
+            check 'events.count("ready") == 2 and len(pages) == 2' 'the reloaded page did not send "ready" again'
+        else
+            check 'events.count("ready") == 1' "$way started the page again"
+        fi
+        page_shot "$out/page-after-${way%%(*}.png"
+        shows_page "$out/page-after-${way%%(*}.png"
+        latest 'r["at"]["volume"] is not None' 5
+        drag volume 60
+        latest 'r["shown"]["volume"] != "-1.9 dB" and r["states"] >= 2' 10
+        check '"param" in events' "the knob drag after $way reached no parameter"
+        # The newest report comes from a live page: its frame loop counts on.
+        sleep 1.6
+        check 'len(states) >= 2 and states[-1]["frames"] > states[-2]["frames"] > 0' "the page's frames stopped after $way"
+        stop_app
+    done
+    ;;
+firstframe)
+    # From the window's first frame until the page paints, the window shows the page's
+    # dark background, never WebKit's or GTK's light one: the screen every 100 ms.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    start_app
+    frames="$work/frames"
+    mkdir -p "$frames"
+    win="" after_page=0 i=0
+    while (( i < 150 && after_page < 3 )); do
+        i=$(( i + 1 ))
+        [[ -z "$win" ]] && win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' 2>/dev/null | head -1)" || true
+        if [[ -n "$win" ]]; then
+            shot="$frames/$(printf %03d "$i").png"
+            import -window root "$shot"
+            grep -q '"what": "states"' "$probe" && after_page=$(( after_page + 1 ))
+        fi
+        sleep 0.1
+    done
+    [[ -n "$win" ]] || fail "no standalone window"
+    (( after_page == 3 )) || fail "the page did not start within the frames taken"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    light_max=0 shots=0
+    for shot in "$frames"/*.png; do
+        # The share of the window's pixels lighter than 80 % grey, in per cent.
+        light="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace Gray -threshold 80% \
+                 -format '%[fx:int(100*mean+0.5)]' info:)"
+        (( light > light_max )) && light_max=$light
+        (( light < 50 )) || fail "a start-up frame is mostly white: $light % of the window in $(basename "$shot")"
+        shots=$(( shots + 1 ))
+    done
+    echo "start-up frames: $shots, at most $light_max % of the window light"
+    montage "$frames"/*.png -crop "${WIDTH}x${HEIGHT}+$X+$Y" -resize 25% -geometry +2+2 -tile 6x "$out/start-up-frames.png"
+    echo "screenshot: $out/start-up-frames.png"
+    stop_app
+    ;;
+onscreen)
+    # The page's own "Window size" entry, chosen twice (125 %, then 150 %), grows the
+    # window from its top-left corner; on a 1920 x 1200 screen it must still fit.
+    start_xvfb 1920x1200
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    TONVALE_WEBVIEW_PROBE_SCRIPT="var size = document.getElementById('miSize'); size.click(); size.click();" start_app
+    wait_for '"what": "after"' 30
+    win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
+    [[ -n "$win" ]] || fail "no standalone window"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    screenshot "$out/window-150-percent.png"
+    echo "window at 150 %: ${WIDTH}x${HEIGHT}+$X+$Y"
+    (( WIDTH >= 1350 && HEIGHT >= 900 )) || fail "the window did not grow to 150 %: ${WIDTH}x${HEIGHT}"
+    (( X >= 0 && Y >= 0 && X + WIDTH <= 1920 && Y + HEIGHT <= 1200 )) \
+        || fail "the window at 150 % runs off the 1920 x 1200 screen: ${WIDTH}x${HEIGHT}+$X+$Y"
+    stop_app
+    ;;
+noaudio)
+    # Started with no sound card and no JACK server, the standalone cannot sound and
+    # says so: one line on stderr, and a notice each time the page starts.
+    start_xvfb
+    "$preset" "$settings" "$work/samples"
+    : > "$probe"
+    TONVALE_WEBVIEW_PROBE_SCRIPT="location.reload()" start_app
+    wait_for '"what": "states"' 30
+    web_view_origin
+    notice='r["shown"]["notice"] == ["No audio device: choose one in Options \u2192 Audio/MIDI Settings", True]'
+    latest "$notice" 10
+    sleep 0.5 # past the page's fade-in
+    page_shot "$out/page-no-audio-device.png"
+    wait_for '"what": "after"' 15
+    check 'events.count("ready") == 2' 'the page did not start again'
+    latest "$notice and r[\"states\"] >= 1" 10
+    stop_app
+    lines="$(grep -c 'no audio device is open' "$work/standalone.log" || true)"
+    [[ "$lines" == 1 ]] || { cat "$work/standalone.log" >&2; fail "the standalone said $lines times on stderr that no audio device is open"; }
+    ;;
 panels)
     # A fresh instance (FL naming, root fold on) with its audio callback running: the
     # page's own controls load the demo, sound two notes and load a dropped file address.
@@ -498,6 +618,10 @@ jack)
     rec=$!
     pids+=($rec)
     wait_for '^event noteOn$' 40
+    # With a device that plays, neither the page nor stderr speaks of a missing one.
+    wait_for '"what": "states"' 10
+    check 'states and states[-1]["shown"]["notice"] == ["", False]' 'the page shows a notice while JACK plays'
+    grep -q 'no audio device' "$work/standalone.log" && fail "the standalone reports no audio device while JACK plays"
     wait "$rec" || { cat "$work/rec.log" >&2; fail "jack_rec failed"; }
     kill -INT "$app"
     wait "$app" || fail "the standalone did not quit cleanly on SIGINT"

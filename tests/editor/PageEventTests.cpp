@@ -589,10 +589,34 @@ TEST_F (HostilePayloads, EventsWithoutPayloadActAsWithAnEmptyOne)
 TEST (PageNavigation, OnlyOurOwnPageMayLoad)
 {
     const auto root = juce::WebBrowserComponent::getResourceProviderRoot();
-    for (const auto& own : { root, root + "index.html", root + "?x=1", juce::String ("about:blank") })
+    for (const auto& own : { root, root + "index.html", root + "?x=1" })
         EXPECT_TRUE (isOwnPageAddress (own)) << own;
     for (const char* other : { "https://kestrand-audio.example/", "http://juce.backend/", "juce://juce.backend.example/",
                                "juce://juce.backendx/", "file:///etc/passwd", "data:text/html,<script>1</script>",
-                               "javascript:alert(1)", "about:srcdoc", "", "JUCE://JUCE.BACKEND" })
+                               "javascript:alert(1)", "about:srcdoc", "about:blank", "", "JUCE://JUCE.BACKEND" })
         EXPECT_FALSE (isOwnPageAddress (other)) << other;
+}
+
+// The addresses the web view asks about, in order, and the guard's answers: JUCE's
+// empty page only before ours, our page again and again (reloads), nothing else ever.
+TEST (PageNavigation, TheEmptyPageOnlyBeforeOurs)
+{
+    const auto root = juce::WebBrowserComponent::getResourceProviderRoot();
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, bool>> asked;
+    } cases[] = {
+        { "start-up", { { "about:blank", true }, { root, true } } },
+        { "back after our page", { { "about:blank", true }, { root, true }, { "about:blank", false }, { root, true } } },
+        { "our page first", { { root, true }, { "about:blank", false } } },
+        { "elsewhere never", { { "https://kestrand-audio.example/", false }, { "about:blank", true }, { "about:srcdoc", false },
+                               { root + "index.html", true }, { "data:text/plain,x", false }, { "about:blank", false } } },
+    };
+    for (const auto& c : cases)
+    {
+        PageNavigationGuard guard;
+        for (const auto& [address, allowed] : c.asked)
+            EXPECT_EQ (guard.allows (address), allowed) << c.name << ": " << address;
+    }
 }

@@ -181,6 +181,41 @@ test('the effect preset chooser is drawn by the page as a dark 22 px box', async
   }
 });
 
+describe('a right-click', () => {
+  // Whether the browser's menu would open: the page's own handlers run first, a window
+  // listener then sees the event as the browser does.
+  async function menuAllowedAt(session, selector) {
+    const box = await session.page.evaluate(sel => {
+      const r = document.querySelector(sel).getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, selector);
+    await session.page.evaluate(() => {
+      window.__menus = [];
+      window.addEventListener('contextmenu', ev => window.__menus.push(!ev.defaultPrevented));
+    });
+    await session.page.mouse.click(box.x, box.y, { button: 'right' });
+    return session.page.evaluate(() => window.__menus);
+  }
+
+  const PLACES = [
+    { name: 'the waveform', selector: '#wrap', menu: false },
+    { name: 'a knob', selector: '[data-k="volume"] .kn-dial', menu: false },
+    { name: 'a piano key', selector: '#piano .wk[data-note="60"]', menu: false },
+    { name: 'the preset-name field', selector: '#presetName', open: '#savePreset', menu: true },
+  ];
+  for (const c of PLACES) {
+    test(`on ${c.name} ${c.menu ? 'keeps the text field\'s menu' : 'opens no browser menu'}`, async () => {
+      const session = await openPage(browser);
+      try {
+        if (c.open) await session.page.click(c.open);
+        assert.deepEqual(await menuAllowedAt(session, c.selector), [c.menu]);
+      } finally {
+        await session.close();
+      }
+    });
+  }
+});
+
 describe('the page stands on its own', () => {
   test('it asks for nothing besides itself and raises no script error', async () => {
     const session = await openPage(browser);

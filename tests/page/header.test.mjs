@@ -249,3 +249,15 @@ test('a second notice within 1800 ms replaces the first and stays 1800 ms from i
   await session.page.clock.runFor(200);
   assert.deepEqual(await shown(), ['Root kept in octave 4', false]);
 });
+
+test('a notice from the native side shows its text for 8 s; one without text shows nothing', async () => {
+  await open({ clock: true });
+  const shown = () => session.page.$eval('#toast', el => [el.textContent, el.classList.contains('show')]);
+  for (const odd of [{}, { text: '' }, { text: 42 }, null]) await session.deliver('notice', odd);
+  assert.deepEqual(await shown(), ['', false]);
+  await session.deliver('notice', { text: 'No audio device: choose one in Options → Audio/MIDI Settings' });
+  await session.page.clock.runFor(7900);
+  assert.deepEqual(await shown(), ['No audio device: choose one in Options → Audio/MIDI Settings', true]);
+  await session.page.clock.runFor(200);
+  assert.equal((await shown())[1], false);
+});

@@ -191,6 +191,22 @@ describe('the piano', () => {
     });
   });
 
+  for (const button of ['right', 'middle']) {
+    test(`the ${button} button plays no key, pressed or slid`, async () => {
+      await withPage(async session => {
+        const c = await box(session, '#piano .wk[data-note="60"]');
+        const e = await box(session, '#piano .wk[data-note="64"]');
+        const y = c.top + c.height * 0.85;
+        await session.page.mouse.move(c.left + c.width / 2, y);
+        await session.page.mouse.down({ button });
+        await session.page.mouse.move(e.left + e.width / 2, y, { steps: 6 });
+        await session.page.mouse.up({ button });
+        assert.deepEqual((await session.emitted()).filter(x => x.eventId.startsWith('note')), []);
+        assert.deepEqual((await keys(session)).filter(([, cls]) => cls.includes('down')), []);
+      });
+    });
+  }
+
   test('moving the held pointer plays a glissando: the new note starts before the old one stops', async () => {
     await withPage(async session => {
       const c = await box(session, '#piano .wk[data-note="60"]');

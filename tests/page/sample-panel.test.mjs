@@ -321,6 +321,25 @@ describe('the audition', () => {
     });
   }
 
+  // The middle and right buttons, pressed where the primary one would audition or take
+  // the start marker, and dragged: nothing sounds and nothing moves.
+  const OTHER_BUTTONS = [
+    { button: 'right', at: 0.5 }, { button: 'middle', at: 0.5 }, { button: 'right', at: 0.25 }, { button: 'middle', at: 0.25 },
+  ];
+  for (const c of OTHER_BUTTONS) {
+    test(`the ${c.button} button at ${c.at} of the width neither auditions nor drags`, async () => {
+      await withPage({}, async session => {
+        await deliverLoaded(session, { sampleStart: 0.25, sampleEnd: 0.75 }, { midi: 60 });
+        const b = await box(session, '#wrap');
+        await session.page.mouse.move(b.left + c.at * b.width, b.top + 60);
+        await session.page.mouse.down({ button: c.button });
+        await session.page.mouse.move(b.left + 0.4 * b.width, b.top + 60, { steps: 4 });
+        await session.page.mouse.up({ button: c.button });
+        assert.deepEqual((await session.emitted()).filter(e => e.eventId !== 'ready'), []);
+      });
+    });
+  }
+
   test('with no sample a press does nothing and the panel shows its empty state', async () => {
     await withPage({}, async session => {
       const b = await box(session, '#wrap');

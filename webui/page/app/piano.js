@@ -93,6 +93,7 @@ function velocityAt(key, y) {
 }
 
 piano.addEventListener('pointerdown', ev => {
+  if (ev.button !== 0) return; // only the primary button plays
   const key = ev.target.closest('.wk, .bk');
   if (!key || !piano.contains(key)) return;
   ev.preventDefault();

@@ -163,8 +163,9 @@ function stopAudition() {
   auditionNote = null;
 }
 
+// Only the primary button auditions or moves a marker or fade.
 wrap.addEventListener('pointerdown', ev => {
-  if (!S.loaded) return;
+  if (!S.loaded || ev.button !== 0) return;
   const w = wrap.getBoundingClientRect().width;
   const f = waveFrac(ev);
   const ds = Math.abs(f - P.sampleStart) * w;
