@@ -35,8 +35,8 @@ for n in $(seq 170 220); do
     sleep 1; export DISPLAY=":$n"; break
 done
 
-# latest <python expression over the newest probe report r> <seconds>: until it holds.
-latest() {
+# holds <python expression over the newest probe report r> <seconds>: until it holds, or fails.
+holds() {
     for _ in $(seq $(( $2 * 4 ))); do
         python3 - "$probe" "$1" <<'PY' && return 0
 import json, sys
@@ -47,7 +47,12 @@ sys.exit(0 if r is not None and eval(sys.argv[2]) else 1)
 PY
         sleep 0.25
     done
+    return 1
+}
+latest() {
+    holds "$@" && return 0
     echo "the page never showed: $1" >&2
+    grep '^probe .*"states"' "$probe" | tail -1 >&2
     exit 1
 }
 
@@ -71,7 +76,7 @@ measure() { # theme mode
     sleep 4 # the rest of start-up and page load is not idle
 
     # The page's design places at scale 1: the menu button and the swatches in the menu.
-    local win X Y WIDTH HEIGHT SCREEN frame geometry ox oy x y
+    local win X Y WIDTH HEIGHT SCREEN frame ox oy x y loaded
     win="$(xdotool search --onlyvisible --name '^Tonvale Sampler$' | head -1)"
     eval "$(xdotool getwindowgeometry --shell "$win")"
     frame=$(( (WIDTH - 900) / 2 ))
@@ -81,17 +86,21 @@ measure() { # theme mode
     click 873 28
 
     if [[ "$mode" == demo ]]; then
-        # The probe's positions start at the page's own window (WebKit's, named after its data folder).
-        geometry="$(xwininfo -root -tree | grep -F '"WebView2"' | grep -F ' 900x600+' | awk 'NR == 1 {print $NF}')"
-        IFS=+ read -r _ ox oy <<<"$geometry"
+        # The probe's positions are page pixels, from the page's corner in the window.
+        ox=$(( X + frame )) oy=$(( Y + HEIGHT - frame - 600 ))
         read -r x y < <(python3 - "$probe" <<'PY'
 import json, sys
 reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
 print(*[r for r in reports if r.get("what") == "states"][-1]["at"]["demo"])
 PY
 )
-        xdotool mousemove $(( ox + x )) $(( oy + y )) click 1
-        latest 'r["shown"]["file"].startswith("demo") and r["shown"]["note"] not in ("", "\u2014")' 15
+        # On a loaded machine a click now and then goes astray: try again.
+        loaded='r["shown"]["file"].startswith("demo") and r["shown"]["note"] not in ("", "\u2014")'
+        for _ in 1 2; do
+            xdotool mousemove $(( ox + x )) $(( oy + y )) sleep 0.2 click 1
+            holds "$loaded" 8 && break
+        done
+        latest "$loaded" 8
     fi
     xdotool mousemove 0 0 # off the window, so that no hover state stays
     sleep 3               # past the swap flash and the note's bump

@@ -4,7 +4,8 @@
 // rest of an idle page; the picture turns as it is. It is drawn again only when the
 // note's box or the theme's accent changes.
 const GLOW_SIGMA = 14;
-// The blur's reach beyond the ellipse, as the style's inset widens the picture's box.
+// The blur's reach beyond the ellipse (2.5 sigma: what lies further is under 1/255),
+// as the style's inset widens the picture's box.
 const GLOW_MARGIN = 35;
 // The ellipse's overhang around the note's box (the style's inset before the margin).
 const GLOW_PAD_X = 12;

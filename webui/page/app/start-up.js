@@ -2,7 +2,11 @@
 // applied). The page sends no parameter at start-up: its initial P only bridges the
 // moments before the first "state".
 buildKnobs();
-if (B) B.addEventListener('state', applyState);
+// A state can set a voice sounding, or move what the display frames draw.
+if (B) B.addEventListener('state', state => {
+  applyState(state);
+  wakeFrames();
+});
 window.addEventListener('resize', fit);
 
 buildThemes();
@@ -36,7 +40,6 @@ function wakeFrames() {
   framesRunning = true;
   requestAnimationFrame(frame);
 }
-if (B) B.addEventListener('state', wakeFrames);
 for (const type of ['pointerdown', 'pointermove', 'pointerup', 'keydown', 'keyup', 'wheel', 'resize']) {
   window.addEventListener(type, wakeFrames, { capture: true, passive: true });
 }
