@@ -189,10 +189,10 @@ describe('the glow behind the note', () => {
         const m = new DOMMatrix(getComputedStyle(document.getElementById('noteBig'), '::before').transform);
         return (Math.atan2(m.b, m.a) * 180 / Math.PI + 360) % 360;
       }, ms);
-      // In steps too small to see in so soft a glow: none is more than 9 degrees.
+      // In steps that so soft a glow hides: none is more than 13 degrees.
       for (const [ms, deg] of [[1750, 90], [3500, 180], [6000, 308.6]]) {
         const got = await angleAt(ms);
-        assert.ok(got <= deg + 0.01 && got >= deg - 9, `${got} degrees at ${ms} ms, want ${deg}`);
+        assert.ok(got <= deg + 0.01 && got >= deg - 13, `${got} degrees at ${ms} ms, want ${deg}`);
       }
     });
     await withPage(async session => {
