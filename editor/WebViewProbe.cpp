@@ -163,13 +163,14 @@ void WebViewProbe::scheduleReport (juce::WebBrowserComponent& browser)
     keys: Object.keys(s).length, stdNames: s.stdNames,
     shown: { names: text('#miNamesV'), fold: text('#miFoldV'), file: text('#fileName'), mode: on('#modeSeg'),
              naming: on('#nameSeg'), glide: el('#glSw') ? el('#glSw').getAttribute('aria-pressed') : null,
-             volume: text('[data-k="volume"] .kn-value'), menu: el('#menu') ? !el('#menu').hidden : null,
+             volume: text('[data-k="volume"] .kn-value'), note: text('#noteBig'), menu: el('#menu') ? !el('#menu').hidden : null,
              about: el('#aboutModal') ? !el('#aboutModal').hidden : null,
              over: el('#wrap') ? el('#wrap').classList.contains('over') : null, toast: text('#toast'),
              notice: el('#toast') ? [el('#toast').textContent, el('#toast').classList.contains('show')] : null },
     at: { glSw: rect('#glSw'), mono: rect('#modeSeg [data-v="mono"]'), std: rect('#nameSeg [data-v="std"]'),
           volume: rect('[data-k="volume"] .kn-dial'), gear: rect('#gear'), miAbout: rect('#miAbout'),
-          miReset: rect('#miReset'), aboutClose: rect('#aboutClose'), wrap: rect('#wrap'), wave: rect('#wrap') } });
+          miReset: rect('#miReset'), aboutClose: rect('#aboutClose'), wrap: rect('#wrap'), wave: rect('#wrap'),
+          demo: rect('#demoBtn') } });
 })())JS").replace ("EVENT", juce::JSON::toString (juce::String (eventName))),
                                   [] (juce::WebBrowserComponent::EvaluationResult) {});
         scheduleReport (*safe);

@@ -69,6 +69,40 @@ describe('header', () => {
     }
     seen.forEach((v, i) => assert.ok(Math.abs(v - want[i]) <= 0.006, `frame ${i}: ${v} against ${want[i].toFixed(3)}`));
   });
+
+  test('at rest the page asks for no display frames: a voice, input or a new size start them, the fallen bars stop them', async () => {
+    await open();
+    await session.context.addInitScript(() => {
+      const ask = window.requestAnimationFrame.bind(window);
+      window.__asked = 0;
+      window.requestAnimationFrame = callback => { window.__asked++; return ask(callback); };
+    });
+    await session.page.reload();
+    const asked = () => session.page.evaluate(() => window.__asked);
+    // Frames asked for over the 400 ms after an action.
+    const askedOver = async (action = async () => {}) => {
+      const before = await asked();
+      await action();
+      await session.page.waitForTimeout(400);
+      return (await asked()) - before;
+    };
+    const bars = () => session.page.$$eval('#eq i', bs => bs.map(b => b.style.transform + ' ' + b.style.opacity));
+    await session.page.waitForTimeout(300);
+    assert.equal(await askedOver(), 0);
+
+    const sounding = stateSnapshot({}, { snap: { stage: 2, frac: 0, level: 0.3, playPos: 0.1 } });
+    assert.ok(await askedOver(() => session.deliver('state', sounding)) >= 10, 'a sounding voice did not start the frames');
+    await session.deliver('state', stateSnapshot({}, { snap: { stage: -1, frac: 0, level: 0, playPos: -1 } }));
+    // The bars fall by 8 % a frame: at rest within about 90 frames.
+    await session.page.waitForTimeout(2500);
+    assert.equal(await askedOver(), 0);
+    assert.ok((await bars()).every(b => b === 'scaleY(0.18) 0.4'), (await bars()).join(', '));
+
+    assert.ok(await askedOver(() => session.page.mouse.move(320, 310)) >= 1, 'input did not start the frames');
+    assert.equal(await askedOver(), 0);
+    assert.ok(await askedOver(() => session.page.setViewportSize({ width: 1000, height: 700 })) >= 1,
+              'a new size did not start the frames');
+  });
 });
 
 describe('settings menu', () => {

@@ -90,6 +90,119 @@ describe('the tuning display', () => {
   });
 });
 
+// The glow behind the big note: a picture drawn for the note's box in the accent, which
+// the style engine turns. What the picture holds, read back from its image address.
+async function glowPicture(session) {
+  return session.page.evaluate(async () => {
+    const big = document.getElementById('noteBig');
+    const cs = getComputedStyle(big, '::before');
+    const out = { display: cs.display, box: [big.offsetWidth, big.offsetHeight] };
+    const url = /^url\("(.*)"\)$/.exec(cs.backgroundImage)?.[1];
+    if (!url) return out;
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    let peak = 0;
+    let rgb = null;
+    let edge = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      const x = (i / 4) % c.width;
+      const y = Math.floor(i / 4 / c.width);
+      if (px[i + 3] > peak) [peak, rgb] = [px[i + 3], [px[i], px[i + 1], px[i + 2]]];
+      if (x === 0 || y === 0 || x === c.width - 1 || y === c.height - 1) edge = Math.max(edge, px[i + 3]);
+    }
+    return { ...out, size: [c.width, c.height], peak, rgb, edge };
+  });
+}
+
+// The note's panel region as the window shows it, its pixels as RGBA bytes.
+async function notePixels(session) {
+  const r = await session.page.$eval('.root-main', el => el.getBoundingClientRect().toJSON());
+  const shot = await session.page.screenshot({ clip: { x: r.x - 20, y: r.y - 40, width: 200, height: 140 } });
+  return session.page.evaluate(async b64 => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    c.getContext('2d').drawImage(img, 0, 0);
+    return [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data];
+  }, shot.toString('base64'));
+}
+
+const glowTurn = page => page.evaluate(() => document.getAnimations()
+  .filter(a => a.effect.target.id === 'noteBig' && a.effect.pseudoElement === '::before')
+  .map(a => ({ name: a.animationName, duration: a.effect.getTiming().duration, iterations: a.effect.getTiming().iterations })));
+
+describe('the glow behind the note', () => {
+  test('shows only with a sample, as the blurred accent gradient it stands for, drawn again for a new box or theme', async () => {
+    await withPage(async session => {
+      assert.equal((await glowPicture(session)).display, 'none');
+      await deliverLoaded(session, {}, { midi: 59.23 });
+      const b4 = await glowPicture(session);
+      assert.equal(b4.display, 'block');
+      // The ellipse 12 x 4 px beyond the note's box and the blur's reach of 35 px around it,
+      // which leaves nothing at the picture's edge.
+      assert.deepEqual(b4.size, [b4.box[0] + 94, b4.box[1] + 78]);
+      assert.ok(b4.edge <= 2, `edge alpha ${b4.edge}`);
+      assert.ok(b4.peak >= 40 && b4.peak <= 102, `peak alpha ${b4.peak}`);
+      b4.rgb.forEach((v, i) => assert.ok(Math.abs(v - [41, 151, 255][i]) <= 3, `colour ${b4.rgb}`));
+
+      await deliverLoaded(session, {}, { midi: 61, seq: 2 });
+      const wider = await glowPicture(session);
+      assert.ok(wider.box[0] > b4.box[0], `C#5 is no wider than B4: ${wider.box} ${b4.box}`);
+      assert.deepEqual(wider.size, [wider.box[0] + 94, wider.box[1] + 78]);
+
+      await session.page.click('#gear');
+      await session.page.click('#themes .tsw[data-t="ember"]');
+      await session.page.click('#gear');
+      const ember = await glowPicture(session);
+      ember.rgb.forEach((v, i) => assert.ok(Math.abs(v - [255, 122, 47][i]) <= 3, `colour ${ember.rgb}`));
+      await session.page.waitForFunction(() => !document.getElementById('app').classList.contains('swap'));
+
+      // Side by side with the blur filter that it replaces, unturned: the same to the eye.
+      await session.page.evaluate(() => document.getAnimations().forEach(a => { a.pause(); a.currentTime = 0; }));
+      const picture = await notePixels(session);
+      await session.page.addStyleTag({ content: `.note::before { inset: -4px -12px; border-radius: 50%; filter: blur(14px);
+        background: conic-gradient(rgba(var(--ar),0), rgba(var(--ar),.4), rgba(var(--ar),0) 45%, rgba(var(--ar),.25) 75%, rgba(var(--ar),0)); }` });
+      const filtered = await notePixels(session);
+      const worst = picture.reduce((m, v, i) => Math.max(m, Math.abs(v - filtered[i])), 0);
+      assert.ok(worst <= 6, `a pixel differs by ${worst} of 255`);
+    });
+  });
+
+  test('turns once every 7 s while a sample is loaded, and stands still under reduced motion', async () => {
+    await withPage(async session => {
+      await deliverLoaded(session, {}, { midi: 59.23 });
+      assert.deepEqual(await glowTurn(session.page), [{ name: 'noteSpin', duration: 7000, iterations: Infinity }]);
+      const angleAt = ms => session.page.evaluate(t => {
+        const a = document.getAnimations().find(x => x.animationName === 'noteSpin');
+        a.pause();
+        a.currentTime = t;
+        const m = new DOMMatrix(getComputedStyle(document.getElementById('noteBig'), '::before').transform);
+        return (Math.atan2(m.b, m.a) * 180 / Math.PI + 360) % 360;
+      }, ms);
+      // In steps that so soft a glow hides: none is more than 13 degrees.
+      for (const [ms, deg] of [[1750, 90], [3500, 180], [6000, 308.6]]) {
+        const got = await angleAt(ms);
+        assert.ok(got <= deg + 0.01 && got >= deg - 13, `${got} degrees at ${ms} ms, want ${deg}`);
+      }
+    });
+    await withPage(async session => {
+      await deliverLoaded(session, {}, { midi: 59.23 });
+      assert.equal((await glowPicture(session)).display, 'block');
+      assert.deepEqual(await glowTurn(session.page), []);
+    }, { reducedMotion: 'reduce' });
+  });
+});
+
 describe('the root controls', () => {
   test('do nothing without a sample, except Auto', async () => {
     await withPage(async session => {

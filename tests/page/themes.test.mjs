@@ -241,6 +241,23 @@ describe('ambient motion', () => {
     });
   });
 
+  // The web view paints in software, where every repaint costs milliseconds of CPU: a
+  // curve interpolated at the display's rate would cost a large part of a core.
+  test('with a sample loaded, no endless animation of any theme changes on every display frame', async () => {
+    await withPage({}, async session => {
+      for (const id of IDS) {
+        await openWithStored(session, id);
+        await deliverLoaded(session);
+        const smooth = await session.page.evaluate(() => document.getAnimations()
+          .filter(a => a.effect.getTiming().iterations === Infinity)
+          .flatMap(a => a.effect.getKeyframes().filter(k => k.offset < 1)
+            .filter(k => !/^(steps\(.*\)|step-end|step-start)$/.test(k.easing))
+            .map(k => `${a.animationName} at ${Math.round(k.offset * 100)} %: ${k.easing}`)));
+        assert.deepEqual(smooth, [], id);
+      }
+    });
+  });
+
   test('nothing animates under reduced motion, in any theme, nor on a theme change', async () => {
     await withPage({ reducedMotion: 'reduce' }, async session => {
       for (const id of IDS) {

@@ -6,6 +6,12 @@ const eqShown = [];
 
 $('#brand').addEventListener('click', () => send('openUrl'));
 
+// Below this the bars show their resting values.
+const EQ_REST = 0.0005;
+
+// Fallen bars need no more frames (rising ones have a sounding voice).
+const eqAtRest = () => eqLevel < EQ_REST;
+
 // Rises fast and falls by 8 % a frame; each bar wobbles on its own phase.
 function drawEq(t) {
   const target = SNAP.stage < 0 ? 0 : on(P.adsrOn) ? SNAP.level : 1;
