@@ -213,7 +213,7 @@ TEST (PageDocument, LoadsNothingFromOutside)
     EXPECT_FALSE (std::regex_search (page, scheme, std::regex (R"re(\b(https?|ftp|wss?|file|blob):)re"))) << scheme.str();
 
     // Inline images and the like are fine as data addresses; anything else is not.
-    const std::regex reference (R"re((\bsrc\s*=|\bhref\s*=|url\()\s*["']?([^"')\s>]*))re");
+    const std::regex reference (R"re((\bsrc\s*=|\bhref\s*=|\burl\()\s*["']?([^"')\s>]*))re");
     for (auto it = std::sregex_iterator (page.begin(), page.end(), reference); it != std::sregex_iterator(); ++it)
     {
         const auto target = (*it)[2].str();

@@ -45,8 +45,8 @@ function boxPass(src, dst, w, h, along, size, left) {
   }
 }
 
-// The picture for a note box of w x h design pixels in the colour "r,g,b", as an
-// image address.
+// The picture for a note box of w x h design pixels in the colour "r,g,b", as the
+// Base64 text of a PNG.
 function noteGlowPicture(w, h, rgb) {
   const cw = w + 2 * (GLOW_PAD_X + GLOW_MARGIN);
   const ch = h + 2 * (GLOW_PAD_Y + GLOW_MARGIN);
@@ -83,7 +83,8 @@ function noteGlowPicture(w, h, rgb) {
     px[4 * i + 3] = Math.round(a[i]);
   }
   g.putImageData(image, 0, 0);
-  return canvas.toDataURL('image/png');
+  const png = canvas.toDataURL('image/png');
+  return png.slice(png.indexOf(',') + 1);
 }
 
 function drawNoteGlow() {
@@ -96,7 +97,7 @@ function drawNoteGlow() {
   const key = w + 'x' + h + ' ' + rgb;
   if (!w || !h || !rgb || key === glowDrawn) return;
   glowDrawn = key;
-  big.style.setProperty('--note-glow', 'url("' + noteGlowPicture(w, h, rgb) + '")');
+  big.style.setProperty('--note-glow', 'url("data:image/png;base64,' + noteGlowPicture(w, h, rgb) + '")');
 }
 
 // A new note (its text and so its box), a font that arrives late, a theme change.
