@@ -41,6 +41,16 @@ start_xvfb() { # [screen size, default 1280x800]
     fail "no Xvfb display could be started"
 }
 
+# write_tone_wav <file>: half a second of a 330 Hz tone, mono 16-bit 44.1 kHz.
+write_tone_wav() {
+    python3 - "$1" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
+PY
+}
+
 # wait_for <pattern> <seconds>: until a probe line matches.
 wait_for() {
     for _ in $(seq $(( $2 * 10 ))); do
@@ -511,12 +521,7 @@ panels)
     # page's own controls load the demo, sound two notes and load a dropped file address.
     start_xvfb
     mkdir -p "$work/samples"
-    python3 - "$work/samples/Kick A.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
-    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
-PY
+    write_tone_wav "$work/samples/Kick A.wav"
     export TONVALE_WEBVIEW_PROBE_PANELS="$work/samples/Kick A.wav"
     run_host 1 16 play
     shows_page "$out/hosted-panels-1.png"
@@ -674,12 +679,7 @@ filedrop)
     # server: a GTK drag source offers it as text/uri-list, as a file manager does.
     start_xvfb
     mkdir -p "$work/samples"
-    python3 - "$work/samples/Kick A.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
-    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 330 * i / 44100))) for i in range(22050)))
-PY
+    write_tone_wav "$work/samples/Kick A.wav"
     echo "not a sound" > "$work/samples/notes.txt"
     : > "$probe"
     start_app

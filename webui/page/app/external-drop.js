@@ -22,18 +22,7 @@ function externalDrop(ev) {
     toast('Loading ' + lastPathPart(path));
     return;
   }
-  let path = '';
-  try {
-    path = pathFromUri(ev.text);
-  } catch {
-    path = '';
-  }
-  if (path && AUDIO_RX.test(path)) {
-    send('dropPath', { path });
-    toast('Loading ' + lastPathPart(path));
-    return;
-  }
-  toast('Could not read the dropped item');
+  dropText(ev.text);
 }
 
 if (B) B.addEventListener('externalDrop', externalDrop);

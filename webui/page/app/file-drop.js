@@ -85,13 +85,17 @@ window.addEventListener('drop', ev => {
     sendFileData(dt.files[0]);
     return;
   }
+  dropText(dt ? dt.getData('text/uri-list') || dt.getData('text/plain') : '');
+});
+
+// Dropped text loads only when it names an audio file of this machine; anything else
+// gets the notice.
+function dropText(text) {
   let path = '';
-  if (dt) {
-    try {
-      path = pathFromUri(dt.getData('text/uri-list') || dt.getData('text/plain'));
-    } catch {
-      path = '';
-    }
+  try {
+    path = pathFromUri(text);
+  } catch {
+    path = '';
   }
   if (path && AUDIO_RX.test(path)) {
     send('dropPath', { path });
@@ -99,4 +103,4 @@ window.addEventListener('drop', ev => {
     return;
   }
   toast('Could not read the dropped item');
-});
+}
