@@ -3,8 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // JUCE's WAV and AIFF formats (same names, extensions and readers) that refuse a
-// stream in which a metadata chunk declares more bytes than the stream holds, before
-// JUCE's reader allocates that length (see ChunkLengths.h).
+// stream in which a metadata chunk that JUCE's reader allocates by its declared
+// length declares more bytes than the stream holds (see ChunkLengths.h).
 class CheckedWavAudioFormat final : public juce::WavAudioFormat
 {
 public:

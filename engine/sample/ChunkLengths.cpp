@@ -22,6 +22,15 @@ std::uint32_t bigEndian32 (const unsigned char* b) noexcept
 
 bool is (const unsigned char* id, const char* name) noexcept { return std::memcmp (id, name, 4) == 0; }
 
+// JUCE's readers allocate these chunks' stated lengths before reading them, whatever
+// the stream holds; the other chunks are read for what there is.
+bool wavReaderAllocatesItsLength (const unsigned char* id) noexcept
+{
+    return is (id, "bext") || is (id, "smpl") || is (id, "inst") || is (id, "INST") || is (id, "cue ");
+}
+
+bool aiffReaderAllocatesItsLength (const unsigned char* id) noexcept { return is (id, "INST"); }
+
 bool readAt (juce::InputStream& stream, juce::int64 position, unsigned char* into, int count)
 {
     return stream.setPosition (position) && stream.read (into, count) == count;
@@ -82,7 +91,8 @@ bool walkWav (juce::InputStream& stream, juce::int64 start, juce::int64 total)
         }
         else if ((juce::int64) length > total - body)
         {
-            return false;
+            // A cut metadata chunk at the end of a cut file leaves its sound whole.
+            return ! wavReaderAllocatesItsLength (chunk);
         }
         else if (first && rf64)
         {
@@ -125,7 +135,7 @@ bool walkAiff (juce::InputStream& stream, juce::int64 start, juce::int64 total)
         }
         else if (length > total - body)
         {
-            return false;
+            return ! aiffReaderAllocatesItsLength (chunk);
         }
 
         // As the reader does: the next chunk begins at an even position in the stream.

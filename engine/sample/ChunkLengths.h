@@ -5,10 +5,10 @@
 // JUCE's WAV and AIFF readers allocate a metadata chunk's declared length before
 // reading it ("bext", "smpl", "inst", "cue " in WAV, "INST" in AIFF), so a few bytes
 // that claim a chunk of gigabytes ask for gigabytes. These walk a container's chunk
-// headers, as those readers do, and tell whether every chunk but the sound data fits
-// in what the stream holds. The sound data ("data", "SSND") may run past the end:
-// real files are often cut short or declare more than they carry, and the readers
-// only read what is there.
+// headers, as those readers do, and tell whether each of those chunks fits in what
+// the stream holds. Every other chunk, the sound data ("data", "SSND") among them, may
+// run past the end: real files are often cut short or declare more than they carry,
+// and the readers only read what is there.
 //
 // Each reads from the stream's position, where the reader would begin, and puts it
 // back. A stream that is not such a container, or whose total length is unknown,

@@ -157,6 +157,7 @@ TEST (SampleLoad, MetadataChunksMustFitInTheFile)
         { "WAV with cue and smpl chunks", ".wav", riff ({ smpl(), data(), cue() }), frames },
         { "WAV with an odd-sized chunk before its cue", ".wav", riff ({ data(), { "note", juce::MemoryBlock ("abc", 3) }, cue() }), frames },
         { "WAV whose data runs past the end", ".wav", riff ({ data (6 * frames) }), 4 * frames },
+        { "WAV whose trailing LIST chunk is cut", ".wav", riff ({ data(), { "LIST", zeros (12), 100 } }), frames },
         { "WAV with an inflated cue chunk", ".wav", riff ({ data(), cue (inflation) }), 0 },
         { "WAV with an inflated smpl chunk", ".wav", riff ({ data(), smpl (inflation) }), 0 },
         { "WAV with an inflated inst chunk", ".wav", riff ({ data(), { "inst", zeros (7), inflation } }), 0 },
@@ -168,6 +169,7 @@ TEST (SampleLoad, MetadataChunksMustFitInTheFile)
         { "AIFF with an INST chunk", ".aiff", form (frames, { ssnd(), inst() }), frames },
         { "AIFF with an odd-sized chunk before its INST", ".aiff", form (frames, { oddName(), inst(), ssnd() }), frames },
         { "AIFF whose sound data runs past the end", ".aiff", form (4 * frames, { ssnd (6 * frames) }), 4 * frames },
+        { "AIFF whose trailing comment chunk is cut", ".aiff", form (frames, { ssnd(), { "COMT", zeros (6), 100 } }), frames },
         { "AIFF with an inflated INST chunk", ".aiff", form (frames, { ssnd(), inst (inflation) }), 0 },
         { "AIFF with an inflated INST chunk before the sound data", ".aiff", form (frames, { inst (inflation), ssnd() }), 0 },
     };
