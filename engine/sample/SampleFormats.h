@@ -4,5 +4,5 @@
 
 // Registers the formats that samples are decoded with, in the order in which they
 // are tried: JUCE's basic formats (WAV as the default, AIFF, FLAC, Ogg Vorbis, MP3),
-// then Opus.
+// then Opus. WAV and AIFF first check their chunk lengths (CheckedPcmFormats.h).
 void registerSampleFormats (juce::AudioFormatManager& manager);

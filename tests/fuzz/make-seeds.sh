@@ -35,6 +35,14 @@ cp "$tmp/tone-1ch.wav" corpus/tone-1ch.wav
 cp "$tmp/tone-2ch.wav" corpus/tone-2ch.wav
 cp "$tmp/tone-float.wav" corpus/tone-float.wav
 cp "$tmp/tone-1ch.aiff" corpus/tone-1ch.aiff
+# The AIFF tone with an INST chunk after its sound data that claims 2,418,736,164 bytes
+# and holds 20: JUCE's AIFF reader allocates a chunk's declared length before reading it.
+python3 - corpus/tone-1ch.aiff corpus/aiff-inst-chunk-claims-2gb.aiff <<'PY'
+import struct, sys
+tone = open(sys.argv[1], 'rb').read()
+body = tone[12:] + b'INST' + struct.pack('>I', 2418736164) + bytes([60, 0, 0, 127, 1, 127]) + bytes(14)
+open(sys.argv[2], 'wb').write(b'FORM' + struct.pack('>I', 4 + len(body)) + b'AIFF' + body)
+PY
 flac --silent --force --best --no-padding -o corpus/tone-1ch.flac "$tmp/tone-1ch.wav"
 oggenc --quiet --serial 1 -q 0 -o corpus/tone-2ch.ogg "$tmp/tone-2ch.wav"
 lame --quiet --noreplaygain -m m -b 8 "$tmp/tone-1ch.wav" corpus/tone-1ch.mp3
