@@ -10,6 +10,7 @@
 #                                        [theme or "all", default all] [none|demo|both, default both]
 # One line per run: theme, sample, the program's share and the tree's, in % of one core.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/probe-report.sh"
 standalone="$1" seconds="${2:-20}" which="${3:-all}" samples="${4:-both}"
 all_themes=(ocean glacier nebula ember mint glass)
 [[ "$which" == all ]] && themes=("${all_themes[@]}") || themes=("$which")
@@ -36,19 +37,7 @@ for n in $(seq 170 220); do
 done
 
 # holds <python expression over the newest probe report r> <seconds>: until it holds, or fails.
-holds() {
-    for _ in $(seq $(( $2 * 4 ))); do
-        python3 - "$probe" "$1" <<'PY' && return 0
-import json, sys
-reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
-reports = [r for r in reports if r.get("what") == "states"]
-r = reports[-1] if reports else None
-sys.exit(0 if r is not None and eval(sys.argv[2]) else 1)
-PY
-        sleep 0.25
-    done
-    return 1
-}
+holds() { probe_holds "$probe" "$1" "$2"; }
 latest() {
     holds "$@" && return 0
     echo "the page never showed: $1" >&2

@@ -7,6 +7,7 @@
 #        lateattach, childkilled, resolver, filedrop,
 #        history, firstframe, onscreen, noaudio
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/probe-report.sh"
 
 case_name="$1" out="$2" standalone="$3" bundle="$(realpath "$4")" host="$5" preset="$6" late_host="${7:-}"
 mkdir -p "$out"
@@ -191,17 +192,7 @@ web_view_origin() {
 
 # latest <python expression over the newest probe report r> <seconds>: until it holds.
 latest() {
-    for _ in $(seq $(( $2 * 4 ))); do
-        python3 - "$probe" "$1" <<'PY' && return 0
-import json, sys
-reports = [json.loads(l[len("probe "):]) for l in open(sys.argv[1]).read().splitlines() if l.startswith("probe ")]
-reports = [r for r in reports if r.get("what") == "states"]
-r = reports[-1] if reports else None
-sys.exit(0 if r is not None and eval(sys.argv[2]) else 1)
-PY
-        sleep 0.25
-    done
-    fail "the page never showed: $1"
+    probe_holds "$probe" "$1" "$2" || fail "the page never showed: $1"
 }
 
 # Where the newest report puts a control, in screen pixels.

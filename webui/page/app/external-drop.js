@@ -14,12 +14,8 @@ function externalDrop(ev) {
   const files = Array.isArray(ev.files) ? ev.files : [];
   if (files.length) {
     const path = String(files[0]);
-    if (!AUDIO_RX.test(path)) {
-      toast('That is not an audio file');
-      return;
-    }
-    send('dropPath', { path });
-    toast('Loading ' + lastPathPart(path));
+    if (AUDIO_RX.test(path)) loadDroppedPath(path);
+    else toast('That is not an audio file');
     return;
   }
   dropText(ev.text);

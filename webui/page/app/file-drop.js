@@ -97,10 +97,12 @@ function dropText(text) {
   } catch {
     path = '';
   }
-  if (path && AUDIO_RX.test(path)) {
-    send('dropPath', { path });
-    toast('Loading ' + lastPathPart(path));
-    return;
-  }
-  toast('Could not read the dropped item');
+  if (path && AUDIO_RX.test(path)) loadDroppedPath(path);
+  else toast('Could not read the dropped item');
+}
+
+// The native side loads the path itself; the page only announces it.
+function loadDroppedPath(path) {
+  send('dropPath', { path });
+  toast('Loading ' + lastPathPart(path));
 }
