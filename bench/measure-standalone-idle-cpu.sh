@@ -5,16 +5,19 @@
 # HOME. The theme is picked in the page's menu with the X pointer (xdotool); with a
 # sample, the page's Demo button is clicked as a user would, found and its load
 # confirmed through the editor's probe (TONVALE_WEBVIEW_PROBE, as the e2e runs do),
-# because parts of the page move only while a sample is loaded.
+# because parts of the page move only while a sample is loaded. "news" is the demo with
+# the feed's test item shown (its dot pulses), with every request sent to a closed port.
 #   bench/measure-standalone-idle-cpu.sh <standalone binary> [seconds, default 20]
-#                                        [theme or "all", default all] [none|demo|both, default both]
+#                                        [theme or "all", default all]
+#                                        [none|demo|news|both (none, demo)|all, default both]
 # One line per run: theme, sample, the program's share and the tree's, in % of one core.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/probe-report.sh"
 standalone="$1" seconds="${2:-20}" which="${3:-all}" samples="${4:-both}"
 all_themes=(ocean glacier nebula ember mint glass)
 [[ "$which" == all ]] && themes=("${all_themes[@]}") || themes=("$which")
-case "$samples" in none) modes=(none) ;; demo) modes=(demo) ;; both) modes=(none demo) ;;
+case "$samples" in none) modes=(none) ;; demo) modes=(demo) ;; news) modes=(news) ;; both) modes=(none demo) ;;
+    all) modes=(none demo news) ;;
     *) echo "unknown sample mode $samples" >&2; exit 2 ;; esac
 
 base="$(mktemp -d)"
@@ -60,7 +63,10 @@ measure() { # theme mode
     mkdir -p "$HOME"
     probe="$base/probe-$theme-$mode.txt"
     : > "$probe"
-    TONVALE_WEBVIEW_PROBE="$probe" "$standalone" >/dev/null 2>&1 & app=$!
+    local news=()
+    [[ "$mode" == news ]] && news=(KESTRAND_NEWS_TEST=1 https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9
+                                   ALL_PROXY=http://127.0.0.1:9)
+    env "${news[@]}" TONVALE_WEBVIEW_PROBE="$probe" "$standalone" >/dev/null 2>&1 & app=$!
     latest 'r["at"]["demo"] is not None' 30
     sleep 4 # the rest of start-up and page load is not idle
 
@@ -74,7 +80,7 @@ measure() { # theme mode
     click $(( 682 + 33 * index )) 206
     click 873 28
 
-    if [[ "$mode" == demo ]]; then
+    if [[ "$mode" != none ]]; then
         # The probe's positions are page pixels, from the page's corner in the window.
         ox=$(( X + frame )) oy=$(( Y + HEIGHT - frame - 600 ))
         read -r x y < <(python3 - "$probe" <<'PY'
@@ -90,6 +96,9 @@ PY
             holds "$loaded" 8 && break
         done
         latest "$loaded" 8
+    fi
+    if [[ "$mode" == news ]]; then
+        probe_holds "$probe" 'r["shown"]' 10 news || { echo "the news dot never showed" >&2; exit 1; }
     fi
     xdotool mousemove 0 0 # off the window, so that no hover state stays
     sleep 3               # past the swap flash and the note's bump

@@ -61,8 +61,13 @@ void WebViewProbe::pageReady (juce::WebBrowserComponent& browser)
     out.stored = localStorage.getItem(KEY);
     if (STORE !== '') localStorage.setItem(KEY, STORE);
   } catch (e) { out.storageError = String(e); }
-  var watch = window.__tonvaleProbe = { states: 0, withPeaks: 0, last: null, frames: 0 };
-  (function frame() { watch.frames++; requestAnimationFrame(frame); })();
+  var watch = window.__tonvaleProbe = { states: 0, withPeaks: 0, last: null, frames: 0, burst: 0 };
+  watch.count = function () { // a few display frames at each report, not a frame loop of its own
+    if (watch.burst > 0) return;
+    watch.burst = 3;
+    (function frame() { watch.frames++; if (--watch.burst > 0) requestAnimationFrame(frame); })();
+  };
+  requestAnimationFrame(watch.count);
   window.__JUCE__.backend.addEventListener('state', function (s) {
     watch.states++;
     if (s && s.sample && Array.isArray(s.sample.peaks)) watch.withPeaks++;
@@ -157,6 +162,7 @@ void WebViewProbe::scheduleReport (juce::WebBrowserComponent& browser)
   }
   function on(sel) { var e = el(sel + ' .on'); return e ? e.dataset.v : null; }
   var w = window.__tonvaleProbe || { states: 0, withPeaks: 0, last: null };
+  if (w.count) requestAnimationFrame(w.count);
   var s = w.last || {};
   window.__JUCE__.backend.emitEvent(EVENT, {
     what: 'states', states: w.states, withPeaks: w.withPeaks, seq: s.sample ? s.sample.seq : null, frames: w.frames || 0,
