@@ -87,6 +87,19 @@ async function motion(page) {
   });
 }
 
+// The news dot's pulsing ring (transform and opacity) at a few moments 300 ms apart.
+async function ringLooks(page, count) {
+  const looks = new Set();
+  for (let i = 0; i < count; i++) {
+    looks.add(await page.$eval('#newsDot', d => {
+      const cs = getComputedStyle(d, '::after');
+      return (cs.transform === 'matrix(1, 0, 0, 1, 0, 0)' ? 'none' : cs.transform) + ' ' + cs.opacity;
+    }));
+    await page.waitForTimeout(300);
+  }
+  return looks;
+}
+
 async function showNewsAndPlayANote(session) {
   await session.deliver('news', { id: 'n1', tag: 'NEWS', title: 'Hello', body: 'Body', url: '' });
   await session.deliver('state', stateSnapshot({}, { snap: { stage: 0, frac: 0, level: 0.2, playPos: 0.1 } }));
@@ -98,10 +111,10 @@ describe('reduced motion', () => {
     const session = await openPage(browser);
     try {
       await showNewsAndPlayANote(session);
-      const { running, styled } = await motion(session.page);
-      assert.ok(running.includes('npulse'), `running: ${running}`);
-      for (const el of ['app', 'newsDot::after', 'newsCard', 'openBtn', 'glow'])
+      const { styled } = await motion(session.page);
+      for (const el of ['app', 'newsCard', 'openBtn', 'glow'])
         assert.ok(styled.includes(el), `${el} not in ${styled}`);
+      assert.ok((await ringLooks(session.page, 4)).size > 1, 'the news dot stood still');
     } finally {
       await session.close();
     }
@@ -112,6 +125,7 @@ describe('reduced motion', () => {
     try {
       await showNewsAndPlayANote(session);
       assert.deepEqual(await motion(session.page), { running: [], styled: [] });
+      assert.deepEqual([...await ringLooks(session.page, 4)], ['none 1']);
       // The glow flash of the note is skipped straight to its end.
       assert.equal(await session.page.$eval('#glow', g => getComputedStyle(g).opacity), '0');
     } finally {

@@ -106,3 +106,46 @@ test('the element sits in the corner at its own size, whatever the canvas scale'
     }
   }
 });
+
+test('the dot pulses in 2.2 s at the quarter seconds of the page clock while it shows, and stops when it goes', async () => {
+  const s = await openPage(pages.browser, { clock: true });
+  try {
+    await s.page.evaluate(() => {
+      window.ringWrites = [];
+      new MutationObserver(ms => ms.forEach(() => window.ringWrites.push(performance.now())))
+        .observe(document.getElementById('newsDot'), { attributeFilter: ['style'] });
+    });
+    const ring = () => s.page.$eval('#newsDot', d => {
+      const cs = getComputedStyle(d, '::after');
+      return [new DOMMatrix(cs.transform).a, Number(cs.opacity)];
+    });
+    await s.page.clock.runFor(1000);
+    assert.deepEqual(await s.page.evaluate(() => window.ringWrites), [], 'a hidden dot pulsed');
+
+    await s.deliver('news', ITEM);
+    const rings = [];
+    for (let i = 0; i < 18; i++) {
+      await s.page.clock.runFor(250);
+      rings.push(await ring());
+    }
+    // The ring grows from the dot to 2.8 times its size as it fades from .55 to nothing.
+    for (const [scale, alpha] of rings) {
+      assert.ok(scale >= 1 && scale <= 2.8, `scale ${scale}`);
+      assert.ok(Math.abs(alpha - 0.55 * (1 - (scale - 1) / 1.8)) < 0.003, `${scale} ${alpha}`);
+    }
+    const scales = rings.map(r => r[0]);
+    assert.ok(Math.min(...scales) < 1.2 && Math.max(...scales) > 2.6, scales.join(' '));
+    // Easing out: a quarter second after the ring starts it has grown by more than a quarter.
+    const start = scales.findIndex((x, i) => i > 0 && x < scales[i - 1]);
+    assert.ok(scales[start + 1] - scales[start] > 0.25 * 1.8 * 250 / 2200 * 4 * 0.5, scales.join(' '));
+    const writes = await s.page.evaluate(() => window.ringWrites);
+    assert.ok(writes.length >= 18 && writes.every(t => t % 250 === 0), writes.join(' '));
+
+    await s.page.$eval('#newsX', b => b.click());
+    const before = (await s.page.evaluate(() => window.ringWrites)).length;
+    await s.page.clock.runFor(1000);
+    assert.equal((await s.page.evaluate(() => window.ringWrites)).length, before, 'the ring moved on after the dismissal');
+  } finally {
+    await s.close();
+  }
+});

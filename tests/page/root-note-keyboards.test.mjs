@@ -137,9 +137,11 @@ async function notePixels(session) {
   }, shot.toString('base64'));
 }
 
-const glowTurn = page => page.evaluate(() => document.getAnimations()
-  .filter(a => a.effect.target.id === 'noteBig' && a.effect.pseudoElement === '::before')
-  .map(a => ({ name: a.animationName, duration: a.effect.getTiming().duration, iterations: a.effect.getTiming().iterations })));
+// The glow's turn as the page shows it, in degrees.
+const glowAngle = page => page.evaluate(() => {
+  const m = new DOMMatrix(getComputedStyle(document.getElementById('noteBig'), '::before').transform);
+  return Math.round((Math.atan2(m.b, m.a) * 180 / Math.PI + 360) % 360 * 100) / 100 % 360;
+});
 
 describe('the glow behind the note', () => {
   test('shows only with a sample, as the blurred accent gradient it stands for, drawn again for a new box or theme', async () => {
@@ -168,7 +170,10 @@ describe('the glow behind the note', () => {
       await session.page.waitForFunction(() => !document.getElementById('app').classList.contains('swap'));
 
       // Side by side with the blur filter that it replaces, unturned: the same to the eye.
-      await session.page.evaluate(() => document.getAnimations().forEach(a => { a.pause(); a.currentTime = 0; }));
+      // Asked for reduced motion, the glow stands unturned.
+      await session.page.emulateMedia({ reducedMotion: 'reduce' });
+      await session.page.waitForFunction(() => !document.getElementById('noteBig').style.getPropertyValue('--glow-turn'));
+      assert.equal(await glowAngle(session.page), 0);
       const picture = await notePixels(session);
       await session.page.addStyleTag({ content: `.note::before { inset: -4px -12px; border-radius: 50%; filter: blur(14px);
         background: conic-gradient(rgba(var(--ar),0), rgba(var(--ar),.4), rgba(var(--ar),0) 45%, rgba(var(--ar),.25) 75%, rgba(var(--ar),0)); }` });
@@ -178,27 +183,34 @@ describe('the glow behind the note', () => {
     });
   });
 
-  test('turns once every 7 s while a sample is loaded, and stands still under reduced motion', async () => {
+  test('turns once every 7 s in 28 steps while a sample is loaded, and stands still under reduced motion', async () => {
     await withPage(async session => {
       await deliverLoaded(session, {}, { midi: 59.23 });
-      assert.deepEqual(await glowTurn(session.page), [{ name: 'noteSpin', duration: 7000, iterations: Infinity }]);
-      const angleAt = ms => session.page.evaluate(t => {
-        const a = document.getAnimations().find(x => x.animationName === 'noteSpin');
-        a.pause();
-        a.currentTime = t;
-        const m = new DOMMatrix(getComputedStyle(document.getElementById('noteBig'), '::before').transform);
-        return (Math.atan2(m.b, m.a) * 180 / Math.PI + 360) % 360;
-      }, ms);
-      // In steps that so soft a glow hides: none is more than 13 degrees.
-      for (const [ms, deg] of [[1750, 90], [3500, 180], [6000, 308.6]]) {
-        const got = await angleAt(ms);
-        assert.ok(got <= deg + 0.01 && got >= deg - 13, `${got} degrees at ${ms} ms, want ${deg}`);
+      // At each quarter second of the page's clock one step of 360/28 degrees, so soft a
+      // glow hides it; after 7 s the same place again.
+      const angles = [];
+      for (let i = 0; i <= 28; i++) {
+        angles.push(await glowAngle(session.page));
+        await session.page.clock.runFor(250);
       }
-    });
+      const steps = angles.slice(1).map((a, i) => (a - angles[i] + 360) % 360);
+      assert.ok(steps.every(d => Math.abs(d - 360 / 28) < 0.02), angles.join(' '));
+      assert.ok(Math.abs(angles[28] - angles[0]) < 0.02, angles.join(' '));
+      // Between the quarter seconds it holds.
+      await session.page.clock.runFor(125);
+      const held = await glowAngle(session.page);
+      await session.page.clock.runFor(124);
+      assert.equal(await glowAngle(session.page), held);
+    }, { clock: true });
     await withPage(async session => {
       await deliverLoaded(session, {}, { midi: 59.23 });
       assert.equal((await glowPicture(session)).display, 'block');
-      assert.deepEqual(await glowTurn(session.page), []);
+      const angles = [];
+      for (let i = 0; i < 4; i++) {
+        angles.push(await glowAngle(session.page));
+        await session.page.waitForTimeout(300);
+      }
+      assert.deepEqual(angles, [0, 0, 0, 0]);
     }, { reducedMotion: 'reduce' });
   });
 });

@@ -53,9 +53,9 @@ describe('the theme at start-up', () => {
       assert.match(await page.$eval('#app', el => getComputedStyle(el).backgroundImage), /^url\("data:image\/svg\+xml/);
       const glows = await page.$$eval('.panel', ps => ps.map(p => {
         const cs = getComputedStyle(p, '::after');
-        return cs.animationName + ' ' + cs.height + ' ' + cs.pointerEvents;
+        return cs.content + ' ' + cs.height + ' ' + cs.pointerEvents;
       }));
-      assert.ok(glows.length >= 6 && glows.every(g => g === 'heat 26px none'), glows.join('; '));
+      assert.ok(glows.length >= 6 && glows.every(g => g === '"" 26px none'), glows.join('; '));
       assert.equal(await page.$eval('#themeName', el => el.textContent), 'Ember');
     });
   });
@@ -213,30 +213,94 @@ describe('choosing a theme', () => {
   });
 });
 
-// The ambient animations of each theme, by the element or pseudo-element that runs them.
-const ambient = page => page.evaluate(() => document.getAnimations()
-  .filter(a => a.animationName && !['appIn', 'themeSwap'].includes(a.animationName))
-  .map(a => {
-    const t = a.effect.target;
-    const pseudo = a.effect.pseudoElement || '';
-    return a.animationName + ' ' + (t.id || t.className.split(' ').slice(-1)[0]) + pseudo;
-  }));
+// What the ambient motion moves, as the page shows it: the nebula's breathing panels,
+// its clouds and its brand glow, the ember's heat, the mint's aurora and the note's glow.
+const ambientLook = page => page.evaluate(() => {
+  const cs = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
+  return { halo: cs('.p-root').boxShadow, kind: cs('.brand .b-kind').textShadow, drift: cs('#app', '::before').inset,
+           aurora: cs('#app', '::before').backgroundPosition, heat: cs('.p-root', '::after').opacity,
+           turn: cs('#noteBig', '::before').transform };
+});
+
+// Each look of a theme at every quarter second of the page's clock, from a whole second on.
+async function ambientRun(session, id, seconds) {
+  await chooseTheme(session.page, id);
+  await session.page.clock.runFor(1000 - (await session.page.evaluate(() => performance.now())) % 1000);
+  const looks = [];
+  for (let t = 0; t < seconds * 4; t++) {
+    looks.push(await ambientLook(session.page));
+    await session.page.clock.runFor(250);
+  }
+  return looks;
+}
+
+// A shadow's alpha and blur; alpha as the browser keeps it, in 1/255.
+const glowOf = shadow => {
+  const m = /rgba\([^)]*, ([\d.]+)\) 0px 0px ([\d.]+)px/.exec(shadow) || /rgba\([^)]*, ([\d.]+)\)/.exec(shadow);
+  return [Number(m[1]), Number(m[2] || 0)];
+};
+const near = (a, b) => Math.abs(a - b) <= 0.005;
+
+const changing = looks => Object.keys(looks[0]).filter(k => new Set(looks.map(l => l[k])).size > 1).sort();
 
 describe('ambient motion', () => {
-  test('each theme moves its own way', async () => {
-    const PANELS = ['p-sample', 'p-root', 'p-env', 'p-voice', 'p-fx', 'p-keys'];
-    const EXPECTED = {
-      ocean: ['flicker b-kind'],
-      glacier: [],
-      nebula: ['nebDrift app::before', 'nebGlow b-kind', ...PANELS.map(p => 'nebBreath ' + p)],
-      ember: ['flicker b-kind', ...PANELS.map(p => 'heat ' + p + '::after')],
-      mint: ['aurora app::before', 'flicker b-kind'],
-      glass: ['flicker b-kind'],
-    };
-    await withPage({}, async session => {
+  test('each theme moves its own way, through the samples of its curves', async () => {
+    const EXPECTED = { ocean: ['turn'], glacier: ['turn'], nebula: ['drift', 'halo', 'kind', 'turn'],
+                       ember: ['heat', 'turn'], mint: ['aurora', 'turn'], glass: ['turn'] };
+    await withPage({ clock: true }, async session => {
+      await deliverLoaded(session);
       for (const id of IDS) {
-        await openWithStored(session, id);
-        assert.deepEqual((await ambient(session.page)).sort(), EXPECTED[id].sort(), id);
+        const looks = await ambientRun(session, id, id === 'nebula' || id === 'mint' ? 48 : 8);
+        assert.deepEqual(changing(looks), EXPECTED[id], id);
+        const each = (k, every) => looks.filter((_, i) => i % (every / 250) === 0).map(l => l[k]);
+        // The brand glow over 4 s: 6 px at .35 at the ends, 16 px at .9 in the middle.
+        if (id === 'nebula') {
+          const kinds = each('kind', 1000).map(glowOf);
+          const end = kinds.findIndex(([a, b]) => near(a, 0.35) && b === 6);
+          assert.ok(end >= 0 && near(kinds[(end + 2) % 4][0], 0.9) && kinds[(end + 2) % 4][1] === 16, kinds.join('; '));
+          // The halo reaches 24.9 px at .163 in the middle of the 7 s breath; the clouds' edges
+          // go out to (-91, -118.9, -43.2, -39.2) px and back within 48 s.
+          const halos = looks.map(l => glowOf(l.halo.split('px, ').slice(-1)[0]));
+          assert.ok(halos.some(([a, b]) => near(a, 0.163) && b === 24.9), halos.join('; '));
+          assert.ok(halos.some(([a, b]) => a === 0 && b === 0), halos.join('; '));
+          const drifts = new Set(looks.map(l => l.drift));
+          assert.ok(drifts.has('-40px') && drifts.has('-91px -118.9px -43.2px -39.2px'), [...drifts].join('; '));
+        }
+        // The heat over 3.2 s: .55 at the ends, 1 at 40 %, .7 at 60 %.
+        if (id === 'ember') {
+          assert.deepEqual(new Set(looks.map(l => Number(l.heat))), new Set([0.55, 0.775, 1, 0.7, 0.625]));
+          const start = looks.findIndex(l => l.heat === '0.55');
+          const at = ms => looks[start + Math.ceil(ms / 250)].heat;
+          assert.deepEqual([at(1280), at(1920)], ['1', '0.7']);
+        }
+        // The aurora slides from 0 % to 100 % in 16 s and back: its whole forward run.
+        if (id === 'mint') {
+          const xs = each('aurora', 1000).map(p => parseFloat(p));
+          const from = xs.findIndex((x, i) => x === 0 && xs[i + 1] > 0);
+          const run = xs.slice(from, from + 16);
+          assert.ok(from >= 0 && run.length === 16 && run.every((x, i) => i === 0 || x > run[i - 1]) && run[15] === 99.2,
+                    xs.join(' '));
+        }
+      }
+    });
+  });
+
+  test('moves only at the quarter seconds of the page clock', async () => {
+    await withPage({ clock: true }, async session => {
+      await deliverLoaded(session);
+      for (const id of IDS) {
+        await chooseTheme(session.page, id);
+        await session.page.clock.runFor(1000);
+        await session.page.evaluate(() => {
+          window.writes = [];
+          const note = m => window.writes.push([performance.now(), m.target.id, m.attributeName]);
+          for (const el of [document.getElementById('app'), document.getElementById('noteBig')])
+            new MutationObserver(ms => ms.forEach(note)).observe(el, { attributeFilter: ['style', 'data-heat'] });
+        });
+        for (let i = 0; i < 40; i++) await session.page.clock.runFor(100);
+        const writes = await session.page.evaluate(() => window.writes);
+        assert.ok(writes.length >= 16, `${id}: ${writes.length} writes`);
+        assert.deepEqual(writes.filter(([t]) => t % 250 !== 0), [], id);
       }
     });
   });
@@ -262,8 +326,18 @@ describe('ambient motion', () => {
     await withPage({ reducedMotion: 'reduce' }, async session => {
       for (const id of IDS) {
         await openWithStored(session, id);
+        await deliverLoaded(session);
         await chooseTheme(session.page, id);
         assert.deepEqual(await session.page.evaluate(() => document.getAnimations().map(a => a.animationName)), [], id);
+        // Over more than a second, in which the ambient clock would have written samples.
+        const looks = [];
+        for (let i = 0; i < 4; i++) {
+          looks.push(await ambientLook(session.page));
+          await session.page.waitForTimeout(400);
+        }
+        assert.deepEqual(changing(looks), [], id);
+        assert.equal(looks[0].turn, 'matrix(1, 0, 0, 1, 0, 0)', id);
+        assert.equal(await session.page.evaluate(() => document.getElementById('app').hasAttribute('data-heat')), false, id);
       }
     });
   });

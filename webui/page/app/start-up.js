@@ -48,6 +48,7 @@ new ResizeObserver(() => {
   wakeFrames();
 }).observe($('#wrap'));
 wakeFrames();
+startAmbient();
 
 // A new page has no peaks and no news item: ask for both again.
 send('ready');

@@ -4,12 +4,17 @@
 // the tokens, so they take the accent colours from TC.
 const THEME_KEY = 'kestrand.tonvale.theme';
 
-// Eight tiny dots of light over the canvas, for the nebula.
+// Eight tiny dots of light over the canvas, for the nebula. Each is painted in a tile
+// of its own around its centre (a point of the 900 x 600 canvas), not over the whole
+// canvas: a repaint then runs each gradient over 64 pixels instead of the page.
+const STAR_TILE = 8;
 const STARS = [
-  ['1.2px', '12% 18%', '#fff9'], ['1px', '38% 62%', '#fff8'], ['1.4px', '71% 24%', '#fffb'],
-  ['1px', '86% 71%', '#fff8'], ['1px', '55% 90%', '#fff7'], ['1.2px', '24% 84%', '#fff8'],
-  ['1px', '93% 8%', '#fff9'], ['1px', '6% 52%', '#fff7'],
-].map(([size, at, colour]) => 'radial-gradient(' + size + ' ' + size + ' at ' + at + ', ' + colour + ', transparent)')
+  ['1.2px', 12, 18, '#fff9'], ['1px', 38, 62, '#fff8'], ['1.4px', 71, 24, '#fffb'],
+  ['1px', 86, 71, '#fff8'], ['1px', 55, 90, '#fff7'], ['1.2px', 24, 84, '#fff8'],
+  ['1px', 93, 8, '#fff9'], ['1px', 6, 52, '#fff7'],
+].map(([size, x, y, colour]) => 'radial-gradient(' + size + ' ' + size + ' at ' + STAR_TILE / 2 + 'px ' + STAR_TILE / 2
+  + 'px, ' + colour + ', transparent) ' + (9 * x - STAR_TILE / 2) + 'px ' + (6 * y - STAR_TILE / 2) + 'px / '
+  + STAR_TILE + 'px ' + STAR_TILE + 'px no-repeat')
  .join(', ');
 
 // A 160 x 160 tile of fractal noise, for the ember's grain; it repeats at its own size.
@@ -34,8 +39,12 @@ const THEMES = {
             bg: '#06040f', panel: '#0e0a1c', well: '#080514', well2: '#0b0719', pop: '#130d26',
             text: '#efeaff', muted: '#9a90b8', faint: '#625a7e',
             line: 'rgba(200,170,255,.08)', line2: 'rgba(200,170,255,.15)',
-            tex: STARS + ', radial-gradient(520px 260px at 90% 0%, rgba(255,110,210,.13), transparent 70%)'
-                 + ', radial-gradient(520px 300px at 0% 100%, rgba(90,60,255,.18), transparent 70%)' },
+            // The two glows are clipped, like the canvas's own, to where they are not
+            // transparent: from 70 % of their radii on (364 x 182 and 364 x 210 px).
+            tex: STARS + ', radial-gradient(520px 260px at 364px 0px, rgba(255,110,210,.13), transparent 70%)'
+                 + ' 446px 0px / 454px 182px no-repeat'
+                 + ', radial-gradient(520px 300px at 0px 210px, rgba(90,60,255,.18), transparent 70%)'
+                 + ' 0px 390px / 364px 210px no-repeat' },
   ember: { name: 'Ember', sw: 'linear-gradient(135deg, #ffb27a, #ff6a2f 55%, #d12a66)',
            a: '#ff7a2f', b: '#ffb27a', c: '#ffd0a8', d: '#b8400f', l: '#ff9a55', ar: '255,122,47', ar2: '255,178,122',
            bg: '#0a0606', panel: '#140d0b', well: '#0b0605', well2: '#100a08', pop: '#1a110e',
@@ -52,8 +61,10 @@ const THEMES = {
            bg: '#0b0d11', panel: 'rgba(255,255,255,.045)', well: 'rgba(0,0,0,.32)', well2: 'rgba(255,255,255,.04)',
            pop: '#181b21', text: '#f2f4f7', muted: '#98a0ac', faint: '#646b76',
            line: 'rgba(255,255,255,.10)', line2: 'rgba(255,255,255,.17)',
-           tex: 'radial-gradient(520px 260px at 15% -10%, rgba(255,255,255,.10), transparent 70%)'
-                + ', radial-gradient(500px 300px at 100% 100%, rgba(140,160,255,.10), transparent 70%)',
+           // Its two glows clipped to where they are not transparent, as the nebula's.
+           tex: 'radial-gradient(520px 260px at 135px -60px, rgba(255,255,255,.10), transparent 70%) 0 0 / 499px 122px no-repeat'
+                + ', radial-gradient(500px 300px at 350px 210px, rgba(140,160,255,.10), transparent 70%)'
+                + ' 550px 390px / 350px 210px no-repeat',
            glass: 'blur(14px)' },
 };
 
