@@ -241,6 +241,9 @@ const glowOf = shadow => {
 };
 const near = (a, b) => Math.abs(a - b) <= 0.005;
 
+// The canvas's attributes through which the ambient clock steps the themes' curves.
+const AMBIENT_ATTRIBUTES = ['data-neb-breath', 'data-neb-glow', 'data-neb-drift', 'data-heat', 'data-aurora'];
+
 const changing = looks => Object.keys(looks[0]).filter(k => new Set(looks.map(l => l[k])).size > 1).sort();
 
 describe('ambient motion', () => {
@@ -291,12 +294,12 @@ describe('ambient motion', () => {
       for (const id of IDS) {
         await chooseTheme(session.page, id);
         await session.page.clock.runFor(1000);
-        await session.page.evaluate(() => {
+        await session.page.evaluate(attributes => {
           window.writes = [];
           const note = m => window.writes.push([performance.now(), m.target.id, m.attributeName]);
           for (const el of [document.getElementById('app'), document.getElementById('noteBig')])
-            new MutationObserver(ms => ms.forEach(note)).observe(el, { attributeFilter: ['style', 'data-heat'] });
-        });
+            new MutationObserver(ms => ms.forEach(note)).observe(el, { attributeFilter: ['style', ...attributes] });
+        }, AMBIENT_ATTRIBUTES);
         for (let i = 0; i < 40; i++) await session.page.clock.runFor(100);
         const writes = await session.page.evaluate(() => window.writes);
         assert.ok(writes.length >= 16, `${id}: ${writes.length} writes`);
@@ -337,7 +340,78 @@ describe('ambient motion', () => {
         }
         assert.deepEqual(changing(looks), [], id);
         assert.equal(looks[0].turn, 'matrix(1, 0, 0, 1, 0, 0)', id);
-        assert.equal(await session.page.evaluate(() => document.getElementById('app').hasAttribute('data-heat')), false, id);
+        assert.deepEqual(await session.page.evaluate(names => names.filter(n => document.getElementById('app').hasAttribute(n)),
+                                                     AMBIENT_ATTRIBUTES), [], id);
+      }
+    });
+  });
+});
+
+// The page as the window shows it, as the Base64 text of a PNG.
+const pagePixels = async page => (await page.screenshot()).toString('base64');
+
+// Of two such screenshots, the largest difference of a channel and the number of pixels
+// with a difference over 8/255.
+const pixelDifference = (page, a, b) => page.evaluate(async ([pa, pb]) => {
+  const read = async png => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(image, 0, 0);
+    return g.getImageData(0, 0, image.width, image.height).data;
+  };
+  const [x, y] = [await read(pa), await read(pb)];
+  let largest = 0;
+  let over = 0;
+  for (let i = 0; i < x.length; i += 4) {
+    const d = Math.max(Math.abs(x[i] - y[i]), Math.abs(x[i + 1] - y[i + 1]), Math.abs(x[i + 2] - y[i + 2]));
+    largest = Math.max(largest, d);
+    if (d > 8) over++;
+  }
+  return [largest, over];
+}, [a, b]);
+
+describe('shadow pictures', () => {
+  // The panels' drop shadows and the black keys' shadows are pictures drawn once, for a
+  // repaint in software blurs every box shadow again. Each must look as the box shadow it
+  // stands for: here the pictures are taken away and the box shadows put back.
+  test('the panels and the black keys cast the shadows of their themes, and no blurred box shadow', async () => {
+    await withPage({ reducedMotion: 'reduce' }, async session => {
+      const { page } = session;
+      await deliverLoaded(session);
+      for (const id of IDS) {
+        await chooseTheme(page, id);
+        await page.click('#gear');
+        await page.mouse.move(0, 0);
+        // Past the delay's tile strip scrolling to its lit tile after the theme's redraw.
+        await page.waitForTimeout(1000);
+        const blurred = await page.evaluate(() => [...document.querySelectorAll('.panel, .bk')]
+          .map(e => getComputedStyle(e).boxShadow).filter(s => s !== 'none')
+          .flatMap(s => s.split(/,(?![^(]*\))/)).filter(s => !/inset/.test(s) && !/ 0px 0px 0px( 0px)?$/.test(s.trim())));
+        assert.deepEqual(blurred, [], id);
+        const pictures = await pagePixels(page);
+        await page.evaluate(() => {
+          const sheet = document.createElement('style');
+          sheet.id = 'boxShadows';
+          sheet.textContent = '.panel::before, .piano::before { background: none !important; }'
+            + ' .bk { box-shadow: 0 2px 3px rgba(0,0,0,.55); }';
+          document.head.appendChild(sheet);
+          for (const p of document.querySelectorAll('.panel')) {
+            const style = getComputedStyle(p);
+            p.style.boxShadow = style.boxShadow + ', ' + style.getPropertyValue('--panel-drop');
+          }
+        });
+        const boxShadows = await pagePixels(page);
+        await page.evaluate(() => {
+          document.getElementById('boxShadows').remove();
+          for (const p of document.querySelectorAll('.panel')) p.style.boxShadow = '';
+        });
+        const [largest, over] = await pixelDifference(page, pictures, boxShadows);
+        // A few pixels of the end marker's tab, under the root-note panel's shadow, differ in
+        // Chromium; a picture of the wrong corners, offset or blur differs along whole edges.
+        assert.ok(over <= 12, `${id}: ${over} pixels differ by more than 8/255 (at most ${largest})`);
       }
     });
   });

@@ -1,0 +1,40 @@
+// The black keys' shadows, one picture above the white keys and below the black ones
+// (shadow-pictures.js), with a pixel for each of the screen's: so small a blur would
+// soften if the picture were scaled. It is drawn again when the keyboard's size or the
+// window's scale changes; the keys lie at the same places in every octave.
+const KEY_SHADOW = { dy: 2, blur: 3, colour: 'rgba(0,0,0,.55)', radii: [0, 0, 3, 3] };
+
+let keyShadowsDrawn = '';
+
+// Each black key's border box in design pixels, from the keyboard's padding box (the
+// keys' containing block, where the picture lies). The web view paints a box, and so its
+// shadow, with its edges on whole screen pixels: so are these.
+function blackKeyBoxes(scale) {
+  const snap = v => Math.round(v * devicePixelRatio) / devicePixelRatio;
+  const frame = piano.getBoundingClientRect();
+  const left = snap(frame.left + piano.clientLeft * scale);
+  const top = snap(frame.top + piano.clientTop * scale);
+  return [...piano.querySelectorAll('.bk')].map(key => {
+    const r = key.getBoundingClientRect();
+    const [x0, y0, x1, y1] = [snap(r.left) - left, snap(r.top) - top, snap(r.right) - left, snap(r.bottom) - top];
+    return [x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale];
+  });
+}
+
+function drawKeyShadows() {
+  const w = piano.clientWidth;
+  const h = piano.clientHeight;
+  // The canvas's scale on the screen (canvas-fit.js).
+  const scale = $('#app').getBoundingClientRect().width / $('#app').offsetWidth;
+  const drawn = [w, h, scale, devicePixelRatio].join(' ');
+  if (!w || !h || !scale || drawn === keyShadowsDrawn) return;
+  const boxes = blackKeyBoxes(scale);
+  if (!boxes.length) return;
+  keyShadowsDrawn = drawn;
+  const picture = boxShadowPicture(w, h, boxes, KEY_SHADOW, scale * devicePixelRatio);
+  piano.style.setProperty('--key-shadows', 'url("' + picture + '")');
+}
+
+new ResizeObserver(drawKeyShadows).observe(piano);
+// After the canvas has taken the window's new scale.
+window.addEventListener('resize', () => requestAnimationFrame(drawKeyShadows));
