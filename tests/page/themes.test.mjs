@@ -373,46 +373,60 @@ const pixelDifference = (page, a, b) => page.evaluate(async ([pa, pb]) => {
   return [largest, over];
 }, [a, b]);
 
+// Takes the shadow pictures away and puts back the box shadows they stand for: how many
+// pixels of the page then differ by more than 8/255, and by how much at most.
+async function shadowsAsBoxShadows(page) {
+  const pictures = await pagePixels(page);
+  await page.evaluate(() => {
+    const sheet = document.createElement('style');
+    sheet.id = 'boxShadows';
+    sheet.textContent = '.panel::before, .piano::before { background: none !important; }'
+      + ' .bk { box-shadow: 0 2px 3px rgba(0,0,0,.55); }';
+    document.head.appendChild(sheet);
+    for (const p of document.querySelectorAll('.panel')) {
+      const style = getComputedStyle(p);
+      p.style.boxShadow = style.boxShadow + ', ' + style.getPropertyValue('--panel-drop');
+    }
+  });
+  const boxShadows = await pagePixels(page);
+  await page.evaluate(() => {
+    document.getElementById('boxShadows').remove();
+    for (const p of document.querySelectorAll('.panel')) p.style.boxShadow = '';
+  });
+  const [largest, over] = await pixelDifference(page, pictures, boxShadows);
+  return { largest, over };
+}
+
 describe('shadow pictures', () => {
   // The panels' drop shadows and the black keys' shadows are pictures drawn once, for a
   // repaint in software blurs every box shadow again. Each must look as the box shadow it
-  // stands for: here the pictures are taken away and the box shadows put back.
+  // stands for, in every theme and at every scale of the window. A few pixels of the end
+  // marker's tab, under the root-note panel's shadow, differ in Chromium; a picture of the
+  // wrong corners, offset, blur or scale differs along whole edges.
   test('the panels and the black keys cast the shadows of their themes, and no blurred box shadow', async () => {
     await withPage({ reducedMotion: 'reduce' }, async session => {
       const { page } = session;
       await deliverLoaded(session);
-      for (const id of IDS) {
-        await chooseTheme(page, id);
-        await page.click('#gear');
+      const settle = async () => {
         await page.mouse.move(0, 0);
         // Past the delay's tile strip scrolling to its lit tile after the theme's redraw.
         await page.waitForTimeout(1000);
+      };
+      for (const id of IDS) {
+        await chooseTheme(page, id);
+        await page.click('#gear');
+        await settle();
         const blurred = await page.evaluate(() => [...document.querySelectorAll('.panel, .bk')]
           .map(e => getComputedStyle(e).boxShadow).filter(s => s !== 'none')
           .flatMap(s => s.split(/,(?![^(]*\))/)).filter(s => !/inset/.test(s) && !/ 0px 0px 0px( 0px)?$/.test(s.trim())));
         assert.deepEqual(blurred, [], id);
-        const pictures = await pagePixels(page);
-        await page.evaluate(() => {
-          const sheet = document.createElement('style');
-          sheet.id = 'boxShadows';
-          sheet.textContent = '.panel::before, .piano::before { background: none !important; }'
-            + ' .bk { box-shadow: 0 2px 3px rgba(0,0,0,.55); }';
-          document.head.appendChild(sheet);
-          for (const p of document.querySelectorAll('.panel')) {
-            const style = getComputedStyle(p);
-            p.style.boxShadow = style.boxShadow + ', ' + style.getPropertyValue('--panel-drop');
-          }
-        });
-        const boxShadows = await pagePixels(page);
-        await page.evaluate(() => {
-          document.getElementById('boxShadows').remove();
-          for (const p of document.querySelectorAll('.panel')) p.style.boxShadow = '';
-        });
-        const [largest, over] = await pixelDifference(page, pictures, boxShadows);
-        // A few pixels of the end marker's tab, under the root-note panel's shadow, differ in
-        // Chromium; a picture of the wrong corners, offset or blur differs along whole edges.
+        const { largest, over } = await shadowsAsBoxShadows(page);
         assert.ok(over <= 12, `${id}: ${over} pixels differ by more than 8/255 (at most ${largest})`);
       }
+      await page.setViewportSize({ width: 1800, height: 1200 });
+      await settle();
+      const { largest, over } = await shadowsAsBoxShadows(page);
+      assert.ok(over <= 12, `at 200 %: ${over} pixels differ by more than 8/255 (at most ${largest})`);
     });
   });
 });

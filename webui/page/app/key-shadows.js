@@ -8,16 +8,19 @@ let keyShadowsDrawn = '';
 
 // Each black key's border box in design pixels, from the keyboard's padding box (the
 // keys' containing block, where the picture lies). The web view paints a box, and so its
-// shadow, with its edges on whole screen pixels: so are these.
+// shadow, with its edges on whole pixels of the canvas's own coordinates (before the
+// canvas is scaled to the window): so are these.
 function blackKeyBoxes(scale) {
-  const snap = v => Math.round(v * devicePixelRatio) / devicePixelRatio;
+  const canvas = $('#app').getBoundingClientRect();
+  // A point of the window in the canvas's coordinates, on its whole pixels.
+  const snap = (v, origin) => Math.round((v - origin) / scale * devicePixelRatio) / devicePixelRatio;
   const frame = piano.getBoundingClientRect();
-  const left = snap(frame.left + piano.clientLeft * scale);
-  const top = snap(frame.top + piano.clientTop * scale);
+  const left = snap(frame.left + piano.clientLeft * scale, canvas.left);
+  const top = snap(frame.top + piano.clientTop * scale, canvas.top);
   return [...piano.querySelectorAll('.bk')].map(key => {
     const r = key.getBoundingClientRect();
-    const [x0, y0, x1, y1] = [snap(r.left) - left, snap(r.top) - top, snap(r.right) - left, snap(r.bottom) - top];
-    return [x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale];
+    const [x0, y0] = [snap(r.left, canvas.left) - left, snap(r.top, canvas.top) - top];
+    return [x0, y0, snap(r.right, canvas.left) - left - x0, snap(r.bottom, canvas.top) - top - y0];
   });
 }
 
