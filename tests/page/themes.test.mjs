@@ -217,7 +217,7 @@ describe('choosing a theme', () => {
 // its clouds and its brand glow, the ember's heat, the mint's aurora and the note's glow.
 const ambientLook = page => page.evaluate(() => {
   const cs = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
-  return { halo: cs('.p-root').boxShadow, kind: cs('.brand .b-kind').textShadow, drift: cs('#app', '::before').inset,
+  return { rim: cs('.p-root').boxShadow, halo: cs('.p-root', '::before').backgroundImage, kind: cs('.brand .b-kind').textShadow, drift: cs('#app', '::before').inset,
            aurora: cs('#app', '::before').backgroundPosition, heat: cs('.p-root', '::after').opacity,
            turn: cs('#noteBig', '::before').transform };
 });
@@ -248,7 +248,7 @@ const changing = looks => Object.keys(looks[0]).filter(k => new Set(looks.map(l 
 
 describe('ambient motion', () => {
   test('each theme moves its own way, through the samples of its curves', async () => {
-    const EXPECTED = { ocean: ['turn'], glacier: ['turn'], nebula: ['drift', 'halo', 'kind', 'turn'],
+    const EXPECTED = { ocean: ['turn'], glacier: ['turn'], nebula: ['drift', 'halo', 'kind', 'rim', 'turn'],
                        ember: ['heat', 'turn'], mint: ['aurora', 'turn'], glass: ['turn'] };
     await withPage({ clock: true }, async session => {
       await deliverLoaded(session);
@@ -261,11 +261,17 @@ describe('ambient motion', () => {
           const kinds = each('kind', 1000).map(glowOf);
           const end = kinds.findIndex(([a, b]) => near(a, 0.35) && b === 6);
           assert.ok(end >= 0 && near(kinds[(end + 2) % 4][0], 0.9) && kinds[(end + 2) % 4][1] === 16, kinds.join('; '));
-          // The halo reaches 24.9 px at .163 in the middle of the 7 s breath; the clouds' edges
-          // go out to (-91, -118.9, -43.2, -39.2) px and back within 48 s.
-          const halos = looks.map(l => glowOf(l.halo.split('px, ').slice(-1)[0]));
-          assert.ok(halos.some(([a, b]) => near(a, 0.163) && b === 24.9), halos.join('; '));
-          assert.ok(halos.some(([a, b]) => a === 0 && b === 0), halos.join('; '));
+          // The rim light breathes from .04 to .05 and back in 7 s, and the halo's picture with
+          // it (what each picture holds is the shadow pictures' test); the clouds' edges go out
+          // to (-91, -118.9, -43.2, -39.2) px and back within 48 s.
+          const in255 = r => Math.round(r * 255);
+          const rims = each('rim', 1000).map(r => in255(glowOf(r)[0]));
+          const breath = [.04, .042, .046, .05, .05, .046, .042, .04].map(in255);
+          const start = rims.findIndex((r, i) => r === breath[0] && rims[i + 1] === breath[1]);
+          assert.ok(start >= 0, rims.join(' '));
+          assert.deepEqual(rims.slice(start, start + 8), breath);
+          const halos = each('halo', 1000).slice(start, start + 8);
+          assert.deepEqual(halos.map(h => halos.indexOf(h)), [0, 1, 2, 3, 3, 2, 1, 0]);
           const drifts = new Set(looks.map(l => l.drift));
           assert.ok(drifts.has('-40px') && drifts.has('-91px -118.9px -43.2px -39.2px'), [...drifts].join('; '));
         }
@@ -373,11 +379,12 @@ const pixelDifference = (page, a, b) => page.evaluate(async ([pa, pb]) => {
   return [largest, over];
 }, [a, b]);
 
-// Takes the shadow pictures away and puts back the box shadows they stand for: how many
-// pixels of the page then differ by more than 8/255, and by how much at most.
-async function shadowsAsBoxShadows(page) {
+// Takes the shadow pictures away and puts back the box shadows they stand for (and a
+// further shadow under the panels' own, the nebula's halo): how many pixels of the page
+// then differ by more than 8/255, and by how much at most.
+async function shadowsAsBoxShadows(page, under = '') {
   const pictures = await pagePixels(page);
-  await page.evaluate(() => {
+  await page.evaluate(halo => {
     const sheet = document.createElement('style');
     sheet.id = 'boxShadows';
     sheet.textContent = '.panel::before, .piano::before { background: none !important; }'
@@ -385,9 +392,9 @@ async function shadowsAsBoxShadows(page) {
     document.head.appendChild(sheet);
     for (const p of document.querySelectorAll('.panel')) {
       const style = getComputedStyle(p);
-      p.style.boxShadow = style.boxShadow + ', ' + style.getPropertyValue('--panel-drop');
+      p.style.boxShadow = style.boxShadow + ', ' + style.getPropertyValue('--panel-drop') + halo;
     }
-  });
+  }, under);
   const boxShadows = await pagePixels(page);
   await page.evaluate(() => {
     document.getElementById('boxShadows').remove();
@@ -423,10 +430,23 @@ describe('shadow pictures', () => {
         const { largest, over } = await shadowsAsBoxShadows(page);
         assert.ok(over <= 12, `${id}: ${over} pixels differ by more than 8/255 (at most ${largest})`);
       }
+      // Each sample of the nebula's breath, its halo in the accent (blur, alpha) under the
+      // drop shadow; the ambient clock is off under reduced motion, so each holds.
+      await chooseTheme(page, 'nebula');
+      await page.click('#gear');
+      await settle();
+      const HALOS = [[0, 0], [4.4, .029], [16.2, .106], [24.9, .163], [24.9, .163], [16.2, .106], [4.4, .029]];
+      for (const [i, [blur, alpha]] of HALOS.entries()) {
+        await page.evaluate(n => document.getElementById('app').setAttribute('data-neb-breath', n), String(i));
+        const { largest, over } = await shadowsAsBoxShadows(page, blur ? `, 0 0 ${blur}px rgba(160,102,255,${alpha})` : '');
+        assert.ok(over <= 12, `breath ${i}: ${over} pixels differ by more than 8/255 (at most ${largest})`);
+      }
+      await page.evaluate(() => document.getElementById('app').removeAttribute('data-neb-breath'));
       await page.setViewportSize({ width: 1800, height: 1200 });
       await settle();
       const { largest, over } = await shadowsAsBoxShadows(page);
-      assert.ok(over <= 12, `at 200 %: ${over} pixels differ by more than 8/255 (at most ${largest})`);
+      // The tab's few pixels are four times as many at twice the size.
+      assert.ok(over <= 40, `at 200 %: ${over} pixels differ by more than 8/255 (at most ${largest})`);
     });
   });
 });
