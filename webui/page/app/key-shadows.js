@@ -34,8 +34,7 @@ function drawKeyShadows() {
   const boxes = blackKeyBoxes(scale);
   if (!boxes.length) return;
   keyShadowsDrawn = drawn;
-  const picture = boxShadowPicture(w, h, boxes, [KEY_SHADOW], scale * devicePixelRatio);
-  piano.style.setProperty('--key-shadows', 'url("' + picture + '")');
+  piano.style.setProperty('--key-shadows', boxShadowPicture(w, h, boxes, [KEY_SHADOW], scale * devicePixelRatio));
 }
 
 new ResizeObserver(drawKeyShadows).observe(piano);

@@ -33,7 +33,7 @@ function drawPanelShadow(panel) {
   panelShadowsDrawn.set(panel, key);
   const reach = shadowReach([drop, ...halos.filter(Boolean)]);
   const box = [[reach, reach, w, h]];
-  const picture = shadows => 'url("' + boxShadowPicture(w + 2 * reach, h + 2 * reach, box, shadows, 1) + '")';
+  const picture = shadows => boxShadowPicture(w + 2 * reach, h + 2 * reach, box, shadows, 1);
   // The ::before is placed from the panel's padding box; the pictures' box is its border box.
   const edges = [panel.clientTop, w - panel.clientWidth - panel.clientLeft, h - panel.clientHeight - panel.clientTop,
                  panel.clientLeft];

@@ -8,7 +8,7 @@
 // box shadow 0 dy blur colour of boxes with those corner radii, the first lowest (a box
 // shadow list gives its first shadow on top). Like a box shadow it lies outside the boxes
 // only: the shapes are filled beside the picture and cast their shadows onto it, then
-// their own boxes are cleared. As a data address of a PNG.
+// their own boxes are cleared. As the CSS value of a PNG picture.
 function boxShadowPicture(w, h, boxes, shadows, scale) {
   const canvas = document.createElement('canvas');
   canvas.width = Math.ceil(w * scale);
@@ -37,7 +37,8 @@ function boxShadowPicture(w, h, boxes, shadows, scale) {
     g.roundRect(x, y, bw, bh, shadows[0].radii);
     g.fill();
   }
-  return canvas.toDataURL('image/png');
+  const png = canvas.toDataURL('image/png');
+  return 'url("data:image/png;base64,' + png.slice(png.indexOf(',') + 1) + '")';
 }
 
 // How far shadows reach beyond their box: the offset and three standard deviations of
