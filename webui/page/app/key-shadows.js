@@ -10,8 +10,7 @@ let keyShadowsDrawn = '';
 // keys' containing block, where the picture lies). The web view paints a box, and so its
 // shadow, with its edges on whole pixels of the canvas's own coordinates (before the
 // canvas is scaled to the window): so are these.
-function blackKeyBoxes(scale) {
-  const canvas = $('#app').getBoundingClientRect();
+function blackKeyBoxes(canvas, scale) {
   // A point of the window in the canvas's coordinates, on its whole pixels.
   const snap = (v, origin) => Math.round((v - origin) / scale * devicePixelRatio) / devicePixelRatio;
   const frame = piano.getBoundingClientRect();
@@ -27,11 +26,12 @@ function blackKeyBoxes(scale) {
 function drawKeyShadows() {
   const w = piano.clientWidth;
   const h = piano.clientHeight;
-  // The canvas's scale on the screen (canvas-fit.js).
-  const scale = $('#app').getBoundingClientRect().width / $('#app').offsetWidth;
+  // The canvas's box and scale on the screen (canvas-fit.js).
+  const canvas = app.getBoundingClientRect();
+  const scale = canvas.width / app.offsetWidth;
   const drawn = [w, h, scale, devicePixelRatio].join(' ');
   if (!w || !h || !scale || drawn === keyShadowsDrawn) return;
-  const boxes = blackKeyBoxes(scale);
+  const boxes = blackKeyBoxes(canvas, scale);
   if (!boxes.length) return;
   keyShadowsDrawn = drawn;
   piano.style.setProperty('--key-shadows', boxShadowPicture(w, h, boxes, [KEY_SHADOW], scale * devicePixelRatio));
